@@ -1,0 +1,88 @@
+#include "CliApp.h"
+
+#include "CliContext.h"
+#include "commands/Commands.h"
+
+#include <array>
+
+namespace mirtavel::cli {
+
+namespace {
+
+constexpr std::array kCommands{
+    Command{"list", "[--tsv]", "the jobs of the program folder", runList},
+    Command{"show", "NAME", "every key of one job", runShow},
+    Command{"plan", "[--at \"dd/mm/yyyy hh:mm:ss\"]", "which jobs are due and when they run next",
+            runPlan},
+};
+
+const Command* findCommand(const QString& name)
+{
+    for (const Command& command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}
+
+void printHelp(QTextStream& out)
+{
+    out << "usage: mirtavel-cli [--home DIR] COMMAND [ARGS]\n\n"
+           "Mirtavel backup scheduler, without a window.\n\n"
+           "Options:\n"
+           "  --home DIR   program folder of job files and logs (else $MIRTAVEL_HOME,\n"
+           "               else $XDG_DATA_HOME/mirtavel)\n"
+           "  --help       this text\n"
+           "  --version    the program's version\n\n"
+           "Commands:\n";
+    for (const Command& command : kCommands) {
+        const QString head = QStringLiteral("%1 %2").arg(QLatin1String(command.name),
+                                                         QLatin1String(command.usage));
+        out << "  " << head.leftJustified(44) << ' ' << command.summary << '\n';
+    }
+    out.flush();
+}
+
+} // namespace
+
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Clock& clock)
+{
+    CliContext context(out, err, clock);
+    const QString usageLine = QStringLiteral("[--home DIR] COMMAND [ARGS] (see --help)");
+    qsizetype i = 0;
+    for (; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            printHelp(out);
+            return kExitOk;
+        }
+        if (arg == QLatin1String("--version")) {
+            out << "mirtavel-cli " << MIRTAVEL_VERSION << Qt::endl;
+            return kExitOk;
+        }
+        if (arg == QLatin1String("--verbose")) {
+            context.verbose = true;
+        } else if (arg == QLatin1String("--home")) {
+            if (++i == args.size())
+                return context.usage(usageLine);
+            context.home = args.at(i);
+        } else if (arg.startsWith(QLatin1String("--home="))) {
+            context.home = arg.mid(7);
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            err << "mirtavel-cli: unknown option " << arg << Qt::endl;
+            return context.usage(usageLine);
+        } else {
+            break;
+        }
+    }
+    if (i == args.size())
+        return context.usage(usageLine);
+    const Command* command = findCommand(args.at(i));
+    if (!command) {
+        err << "mirtavel-cli: unknown command " << args.at(i) << Qt::endl;
+        return context.usage(usageLine);
+    }
+    return command->run(context, args.mid(i + 1));
+}
+
+} // namespace mirtavel::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CliContext.h"
+
+namespace mirtavel::cli {
+
+struct Command
+{
+    const char* name;
+    const char* usage;   // the arguments, after the name
+    const char* summary; // one line for --help
+    int (*run)(CliContext& context, const QStringList& args);
+};
+
+int runList(CliContext& context, const QStringList& args);
+int runShow(CliContext& context, const QStringList& args);
+int runPlan(CliContext& context, const QStringList& args);
+
+} // namespace mirtavel::cli

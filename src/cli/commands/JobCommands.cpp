@@ -1,0 +1,167 @@
+// list, show and plan: what the job files hold and what the schedule makes of it.
+#include "commands/Commands.h"
+
+#include "jobs/JobFile.h"
+#include "jobs/JobFileKeys.h"
+#include "jobs/JobName.h"
+#include "schedule/Schedule.h"
+
+#include <functional>
+
+namespace mirtavel::cli {
+
+namespace {
+
+// Reads every listed job file in scan order; an unreadable one is reported on
+// stderr and the others still handled. Returns whether every file was read.
+bool forEachJob(CliContext& context, const JobFiles& files,
+                const std::function<void(const BackUpJob&)>& handle)
+{
+    bool allRead = true;
+    for (const QString& name : files.list()) {
+        const JobReadResult read = files.ReadBK(name);
+        if (!read) {
+            context.err << "mirtavel-cli: cannot read " << read.error.message() << Qt::endl;
+            allRead = false;
+            continue;
+        }
+        handle(*read.job);
+    }
+    return allRead;
+}
+
+QString dayMarks(const BackUpJob& job, const QString& on, const QString& off, const QString& separator)
+{
+    QStringList marks;
+    for (int day = 1; day <= 7; ++day)
+        marks << (job.weekdayFlag(day) ? on : off);
+    return marks.join(separator);
+}
+
+QString modeText(const BackUpJob& job)
+{
+    return job.Manual ? QStringLiteral("Man.") : QStringLiteral("Aut.");
+}
+
+QString hourText(const BackUpJob& job)
+{
+    return job.Hora.time().toString(QStringLiteral("HH:mm"));
+}
+
+void printTableRow(QTextStream& out, const QStringList& cells)
+{
+    static const int widths[] = {24, 5, 5, 20, 20, 6, 7};
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        line += i + 1 < cells.size() ? cells.at(i).leftJustified(widths[i]) + QLatin1Char(' ')
+                                     : cells.at(i);
+    out << line << '\n';
+}
+
+} // namespace
+
+int runList(CliContext& context, const QStringList& args)
+{
+    bool tsv = false;
+    for (const QString& arg : args) {
+        if (arg != QLatin1String("--tsv"))
+            return context.usage(QStringLiteral("list [--tsv]"));
+        tsv = true;
+    }
+    const auto folder = context.programFolder();
+    if (!folder)
+        return kExitFailure;
+
+    if (!tsv)
+        printTableRow(context.out, {QStringLiteral("NAME"), QStringLiteral("STATE"),
+                                    QStringLiteral("MODE"), QStringLiteral("LAST"),
+                                    QStringLiteral("NEXT"), QStringLiteral("TIME"),
+                                    QStringLiteral("DAYS")});
+    const bool allRead = forEachJob(context, JobFiles(*folder), [&](const BackUpJob& job) {
+        if (tsv) {
+            context.out << QStringList{job.Nome,
+                                       QString::number(job.BIcon),
+                                       modeText(job),
+                                       job.Ultimo.toText(),
+                                       job.Proximo.toText(),
+                                       hourText(job),
+                                       dayMarks(job, QStringLiteral("V"), QString(),
+                                                QStringLiteral("\t"))}
+                                   .join(QLatin1Char('\t'))
+                           << '\n';
+        } else {
+            printTableRow(context.out,
+                          {job.Nome, QString::number(job.BIcon), modeText(job), job.Ultimo.toText(),
+                           job.Proximo.toText(), hourText(job),
+                           dayMarks(job, QStringLiteral("x"), QStringLiteral("-"), QString())});
+        }
+        context.out.flush();
+    });
+    context.out.flush();
+    return allRead ? kExitOk : kExitFailure;
+}
+
+int runShow(CliContext& context, const QStringList& args)
+{
+    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
+        return context.usage(QStringLiteral("show NAME"));
+    const QString& name = args.first();
+    if (const QString problem = jobNameProblem(name); !problem.isEmpty()) {
+        context.err << "mirtavel-cli: no job named " << name << ": " << problem << Qt::endl;
+        return kExitNoSuchJob;
+    }
+    const auto folder = context.programFolder();
+    if (!folder)
+        return kExitFailure;
+
+    const JobReadResult read = JobFiles(*folder).ReadBK(name + QLatin1String(kJobFileExtension));
+    if (read.missing) {
+        context.err << "mirtavel-cli: no job named " << name << Qt::endl;
+        return kExitNoSuchJob;
+    }
+    if (!read) {
+        context.err << "mirtavel-cli: cannot read " << read.error.message() << Qt::endl;
+        return kExitUnreadable;
+    }
+    for (const JobKey& key : jobFileKeys())
+        context.out << key.key << '=' << writtenForm(*read.job, key).value_or(QString()) << '\n';
+    context.out.flush();
+    return kExitOk;
+}
+
+int runPlan(CliContext& context, const QStringList& args)
+{
+    const QString usageLine = QStringLiteral("plan [--at \"dd/mm/yyyy hh:mm:ss\"]");
+    QDateTime at = context.clock.now();
+    if (!args.isEmpty()) {
+        if (args.size() != 2 || args.first() != QLatin1String("--at"))
+            return context.usage(usageLine);
+        const auto moment = SerialDateTime::parse(args.at(1));
+        if (!moment || moment->hasZeroDatePart()) {
+            context.err << "mirtavel-cli: not a date and time: " << args.at(1) << Qt::endl;
+            return context.usage(usageLine);
+        }
+        at = moment->toDateTime();
+    }
+    const auto folder = context.programFolder();
+    if (!folder)
+        return kExitFailure;
+
+    const bool allRead = forEachJob(context, JobFiles(*folder), [&](const BackUpJob& read) {
+        BackUpJob job = read;
+        job.RunNow = kFalse;
+        // A run takes a failed media check as a job that has run.
+        if (job.BIcon == kStateMediaFailed)
+            job.BIcon = kStateRan;
+        context.out << QStringList{job.Nome,
+                                   isDue(job, at) ? QStringLiteral("due") : QStringLiteral("not due"),
+                                   CalcProximo(job, at).toText(), QString::number(CalcIcone(job))}
+                           .join(QLatin1Char('\t'))
+                    << '\n';
+        context.out.flush();
+    });
+    context.out.flush();
+    return allRead ? kExitOk : kExitFailure;
+}
+
+} // namespace mirtavel::cli

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mirtavel {
+
+// An INI text kept line by line, so that a rewrite leaves every line it does
+// not own exactly as it was. Section and key names match without regard to case;
+// the first of duplicate sections or keys is the one read and written.
+class IniDocument
+{
+public:
+    IniDocument() = default;
+    static IniDocument fromText(const QString& text);
+
+    // The value as stored, from after the "=" to the end of its line.
+    std::optional<QString> rawValue(const QString& section, const QString& key) const;
+    // The value with blanks around it and one pair of enclosing quotes dropped.
+    std::optional<QString> value(const QString& section, const QString& key) const;
+
+    // Replaces the value in place, or adds the key at the end of its section, or
+    // adds the section at the end. The value must hold no line break.
+    void setValue(const QString& section, const QString& key, const QString& value);
+    void removeKey(const QString& section, const QString& key);
+
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+
+    // The lines joined with CR LF, the last one ended too.
+    QString toText() const;
+
+    static QString readForm(const QString& raw);
+
+private:
+    struct Range
+    {
+        int header = -1; // line of "[section]"
+        int end = -1;    // one past the last line of the section
+    };
+    std::optional<Range> findSection(const QString& section) const;
+    int findKey(const Range& range, const QString& key) const;
+
+    QStringList m_lines;
+};
+
+} // namespace mirtavel

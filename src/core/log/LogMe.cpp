@@ -1,0 +1,83 @@
+#include "log/LogMe.h"
+
+#include "jobs/JobName.h"
+#include "platform/TextCodec.h"
+#include "text/Texts.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace mirtavel {
+
+namespace {
+
+constexpr int kDateTimeWidth = 28;
+
+int levelText(int logType)
+{
+    switch (logType) {
+    case kLogError: return 241;
+    case kLogWarning: return 242;
+    default: return 243;
+    }
+}
+
+} // namespace
+
+QByteArray logBanner()
+{
+    const QString stars(66, QLatin1Char('*'));
+    const QString text = stars + QLatin1String("\r\n") + QString(66, QLatin1Char(' ')) +
+                         QLatin1String("\r\n  ") + ResText(240) + QLatin1String("\r\n") + stars +
+                         QLatin1String("\r\n") +
+                         QLatin1String("********************************************* MIRTAVEL "
+                                       "v3.0 ******\r\n\r\n\r\n");
+    return encodeWindows1252(text);
+}
+
+QByteArray logEntry(const QDateTime& when, int logType, const QString& message)
+{
+    const QString stamp = when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const QString text = QLatin1String("\r\n") +
+                         stamp.leftJustified(kDateTimeWidth, QLatin1Char(' '), true) +
+                         QLatin1String(">>>") + ResText(levelText(logType)) + QLatin1Char('>') +
+                         message + QLatin1String("\r\n");
+    return encodeWindows1252(text);
+}
+
+LogMe::LogMe(QString programFolder, const Clock& clock)
+    : m_folder(std::move(programFolder)), m_clock(clock)
+{
+}
+
+QString LogMe::logPath(const QString& backUpName) const
+{
+    if (!leavesFolderProblem(backUpName).isEmpty())
+        return QString();
+    return QDir(m_folder).filePath(backUpName + QLatin1String(".LOG"));
+}
+
+bool LogMe::SaveToLog(const QString& message, const QString& backUpName, int logType,
+                      int saveType) noexcept
+{
+    Q_UNUSED(saveType);
+    if (LOGLevelAtual == 0 || (LOGLevelAtual == 1 && logType == kLogInformation))
+        return false;
+    try {
+        const QString path = logPath(backUpName);
+        if (path.isEmpty())
+            return false;
+        QFile file(path);
+        const bool isNew = !file.exists();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        if (isNew && file.write(logBanner()) < 0)
+            return false;
+        const QByteArray entry = logEntry(m_clock.now(), logType, message);
+        return file.write(entry) == entry.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace mirtavel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace mirtavel {
+
+enum LogType : int {
+    kLogError = 1,
+    kLogWarning = 2,
+    kLogInformation = 3,
+};
+
+inline constexpr int kSaveAppend = 1;
+
+// Writes the job logs "<Nome>.LOG" of the program folder, in Windows-1252 with
+// CR LF line ends. The file is opened and closed at every call so that others
+// may read it between two entries.
+class LogMe
+{
+public:
+    LogMe(QString programFolder, const Clock& clock);
+
+    // The log level of the job being run: 0 nothing, 1 errors and warnings,
+    // anything else everything. Set just before each run.
+    std::int16_t LOGLevelAtual = 0;
+
+    // Appends one entry, creating the file with its banner first. False when the
+    // level keeps the entry out or it cannot be written; never throws.
+    bool SaveToLog(const QString& message, const QString& backUpName, int logType,
+                   int saveType = kSaveAppend) noexcept;
+
+    // The path of a job's log, or an empty text for a name that would leave the
+    // program folder.
+    QString logPath(const QString& backUpName) const;
+
+    const QString& programFolder() const { return m_folder; }
+
+private:
+    QString m_folder;
+    const Clock& m_clock;
+};
+
+// The bytes of a new log's banner and of one entry, in the language in force.
+QByteArray logBanner();
+QByteArray logEntry(const QDateTime& when, int logType, const QString& message);
+
+} // namespace mirtavel

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+
+namespace mirtavel::text {
+
+struct TextEntry
+{
+    int number;
+    const char* utf8;
+};
+
+// Sorted by number.
+extern const std::array<TextEntry, 366> kTextTable;
+
+} // namespace mirtavel::text

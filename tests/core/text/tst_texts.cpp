@@ -1,0 +1,59 @@
+#include "text/Texts.h"
+
+#include <QTest>
+
+using namespace mirtavel;
+
+class TestTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setDefaultLang(kLanguageNotChosen); }
+
+    void byLanguage_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pt 128") << 0 << 128 << QStringLiteral("Ativo");
+        QTest::newRow("en 128") << 900 << 128 << QStringLiteral("Actived");
+        QTest::newRow("en weekday is one letter") << 900 << 133 << QStringLiteral("S");
+        QTest::newRow("pt level keeps blanks") << 0 << 241 << QStringLiteral("  Erro: ");
+        QTest::newRow("en level keeps blanks") << 900 << 243 << QStringLiteral("  Information: ");
+        QTest::newRow("pt 290 two trailing blanks") << 0 << 290 << QStringLiteral("Arquivos incluidos  ");
+        QTest::newRow("en 122 trailing blank") << 900 << 122 << QStringLiteral("Version ");
+        QTest::newRow("pt accents") << 0 << 255 << QStringLiteral("A mídia não é válida.");
+        QTest::newRow("line feeds") << 0 << 127
+                                    << QStringLiteral("Abandonar o sistema implicará na não "
+                                                      "realização de backups agendados. \n\nDeseja sair?");
+    }
+    void byLanguage()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, number);
+        QFETCH(QString, expected);
+        setDefaultLang(static_cast<std::int16_t>(offset));
+        QCOMPARE(ResText(number), expected);
+    }
+
+    void everyPortugueseTextHasAnEnglishOne()
+    {
+        for (int n = 101; n <= 309; ++n)
+            QCOMPARE(textByNumber(n).has_value(), textByNumber(n + 900).has_value());
+        QVERIFY(textByNumber(124) && textByNumber(1025));
+    }
+
+    void missingNumberFails()
+    {
+        setDefaultLang(kLanguageNotChosen);
+        QVERIFY_THROWS_EXCEPTION(MissingText, ResText(128));
+        QVERIFY_THROWS_EXCEPTION(MissingText, ResText(999, kPortuguese));
+        QVERIFY(!textByNumber(110));
+    }
+
+    void offsetWrapsIn16Bits() { QVERIFY_THROWS_EXCEPTION(MissingText, ResText(32767, 900)); }
+};
+
+QTEST_APPLESS_MAIN(TestTexts)
+#include "tst_texts.moc"
