@@ -127,7 +127,7 @@ zip_int64_t sourceCallback(void* state, void* data, zip_uint64_t length, zip_sou
 }
 
 // A file that can be opened for reading now.
-int checkReadable(const QByteArray& nativePath, int* systemErrno)
+int checkReadable(const QByteArray& nativePath, int* systemErrno, std::int64_t* size)
 {
     struct stat sb
     {
@@ -146,6 +146,7 @@ int checkReadable(const QByteArray& nativePath, int* systemErrno)
         return ZIP_ER_OPEN;
     }
     ::close(fd);
+    *size = sb.st_size;
     return ZIP_ER_OK;
 }
 
@@ -211,6 +212,7 @@ void ZipArchiveWriter::discard()
     m_leftOut.clear();
     m_comment.clear();
     m_progress = {};
+    m_orderedBytes = 0;
 }
 
 std::int64_t ZipArchiveWriter::orderedFiles() const
@@ -229,7 +231,8 @@ int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryN
     file->entryName = QString(entryName).replace(QLatin1Char('\\'), QLatin1Char('/'));
 
     int systemErrno = 0;
-    if (const int code = checkReadable(file->nativePath, &systemErrno); code != ZIP_ER_OK)
+    std::int64_t size = 0;
+    if (const int code = checkReadable(file->nativePath, &systemErrno, &size); code != ZIP_ER_OK)
         return fail(code, zipErrorText(code, systemErrno));
 
     const QByteArray name = file->entryName.toUtf8();
@@ -252,6 +255,7 @@ int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryN
         return failFromArchive();
     }
     m_files.push_back(std::move(file));
+    m_orderedBytes += size;
     return 0;
 }
 
@@ -286,6 +290,7 @@ int ZipArchiveWriter::close()
             return writeEmptyArchive();
         m_progress = {};
         m_progress.filesTotal = zip_get_num_entries(m_archive.get(), 0);
+        m_progress.bytesTotal = m_orderedBytes;
         if (zip_close(m_archive.get()) == 0) {
             (void)m_archive.release(); // zip_close freed it
             m_files.clear();

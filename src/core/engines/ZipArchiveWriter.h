@@ -78,6 +78,8 @@ public:
     QString lastErrorText() const { return m_lastErrorText; }
     const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
     std::int64_t orderedFiles() const;
+    // The sizes of the ordered files when they were ordered.
+    std::int64_t orderedBytes() const { return m_orderedBytes; }
 
     // Called after each file written by close().
     void setProgressHandler(std::function<void(const Progress&)> handler);
@@ -104,6 +106,7 @@ private:
     std::vector<LeftOut> m_leftOut;
     QString m_lastErrorText;
     Progress m_progress;
+    std::int64_t m_orderedBytes = 0;
     std::function<void(const Progress&)> m_progressHandler;
     std::function<bool()> m_cancelCheck;
     std::function<void(double)> m_fractionHandler;
