@@ -9,7 +9,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 engine="${MIRTAVEL_BENCH_BIN:?run through scripts/bench}/mirtavel-zipbench"
 runs_small="${ZIP_BENCH_RUNS:-3}"
-runs_large="${ZIP_BENCH_RUNS_LARGE:-1}"
+runs_large="${ZIP_BENCH_RUNS_LARGE:-2}"
 work="$(mktemp -d /tmp/mirtavel-zipbench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -242,6 +243,24 @@ private slots:
         QCOMPARE(writer.lastErrorText(), QStringLiteral("Operation cancelled"));
         QCOMPARE(readFile(archive), QByteArray("previous archive bytes"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("BackUp14.ZIP")});
+    }
+
+    void killedWriteKeepsPreviousArchive()
+    {
+        const QString folder = path(QStringLiteral("killed"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString archive = folder + QStringLiteral("/BackUp9.ZIP");
+        writeFile(archive, "previous archive bytes");
+        QProcess helper;
+        helper.start(QStringLiteral(ZIP_KILL_HELPER), {archive, m_src + QStringLiteral("/a.txt"),
+                                                       m_src + QStringLiteral("/sub/b.doc")});
+        QVERIFY(helper.waitForReadyRead(30000));
+        QCOMPARE(helper.readAll(), QByteArray("writing\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(),
+                 2); // the old one and the one in progress
+        helper.kill();
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(readFile(archive), QByteArray("previous archive bytes"));
     }
 
     void emptyArchiveReplacesOld()
