@@ -14,6 +14,7 @@ constexpr std::array kCommands{
     Command{"show", "NAME", "every key of one job", runShow},
     Command{"plan", "[--at \"dd/mm/yyyy hh:mm:ss\"]", "which jobs are due and when they run next",
             runPlan},
+    Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
     Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
             "list an archive's entries, or extract them all into DIR", runRestore},
 };
@@ -38,8 +39,8 @@ void printHelp(QTextStream& out)
            "  --version    the program's version\n\n"
            "Commands:\n";
     for (const Command& command : kCommands) {
-        const QString head = QStringLiteral("%1 %2").arg(QLatin1String(command.name),
-                                                         QLatin1String(command.usage));
+        const QString head =
+            QStringLiteral("%1 %2").arg(QLatin1String(command.name), QLatin1String(command.usage));
         out << "  " << head.leftJustified(44) << ' ' << command.summary << '\n';
     }
     out.flush();

@@ -15,6 +15,7 @@ struct Command
 int runList(CliContext& context, const QStringList& args);
 int runShow(CliContext& context, const QStringList& args);
 int runPlan(CliContext& context, const QStringList& args);
+int runLog(CliContext& context, const QStringList& args);
 int runRestore(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli
