@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,7 +218,9 @@ void ZipArchiveWriter::discard()
 
 std::int64_t ZipArchiveWriter::orderedFiles() const
 {
-    return zip_int64_t(m_files.size());
+    // Files left out keep their place in m_files with no index.
+    return std::count_if(m_files.begin(), m_files.end(),
+                         [](const auto& file) { return file->index >= 0; });
 }
 
 int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryName)
@@ -286,10 +289,12 @@ int ZipArchiveWriter::close()
     if (!m_archive)
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
     for (;;) {
-        if (zip_get_num_entries(m_archive.get(), 0) == 0)
+        // libzip counts deleted entries too, and would remove the old archive
+        // instead of writing one without entries.
+        if (orderedFiles() == 0)
             return writeEmptyArchive();
         m_progress = {};
-        m_progress.filesTotal = zip_get_num_entries(m_archive.get(), 0);
+        m_progress.filesTotal = orderedFiles();
         m_progress.bytesTotal = m_orderedBytes;
         if (zip_close(m_archive.get()) == 0) {
             (void)m_archive.release(); // zip_close freed it

@@ -77,6 +77,7 @@ public:
 
     QString lastErrorText() const { return m_lastErrorText; }
     const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
+    // Files that will be in the archive.
     std::int64_t orderedFiles() const;
     // The sizes of the ordered files when they were ordered.
     std::int64_t orderedBytes() const { return m_orderedBytes; }

@@ -226,6 +226,23 @@ private slots:
         QCOMPARE(progress.back().bytesDone, 5000 + 70000);
     }
 
+    void allFilesGoneStillGivesAnArchive()
+    {
+        const QString doomed = path(QStringLiteral("doomed-alone.txt"));
+        writeFile(doomed, "soon gone");
+        const QString archive = path(QStringLiteral("all-gone.zip"));
+        writeFile(archive, "old");
+        ZipArchiveWriter writer;
+        QCOMPARE(writer.create(archive), 0);
+        QCOMPARE(writer.orderFile(doomed, QStringLiteral("doomed.txt")), 0);
+        QVERIFY(QFile::remove(doomed));
+        QCOMPARE(writer.close(), 0);
+        QCOMPARE(writer.leftOut().size(), std::size_t(1));
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        QCOMPARE(reader.totalFiles(), 0);
+    }
+
     void failedCloseKeepsPreviousArchive()
     {
         const QString folder = path(QStringLiteral("keep"));
