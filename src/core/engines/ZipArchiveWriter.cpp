@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,12 @@ struct QueuedFile
     int fd = -1;
     std::int64_t bytesRead = 0;
     bool failed = false;
+    struct FileFacts
+    {
+        off_t size;
+        time_t mtime;
+    };
+    std::optional<FileFacts> known;
     zip_error_t error{};
 
     QueuedFile() { zip_error_init(&error); }
@@ -61,7 +70,6 @@ struct QueuedFile
         fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return failWith(ZIP_ER_OPEN);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         bytesRead = 0;
         return 0;
     }
@@ -84,15 +92,19 @@ struct QueuedFile
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
         if (!st)
             return -1;
-        struct stat sb
-        {
-        };
-        const int rc = fd >= 0 ? ::fstat(fd, &sb) : ::stat(nativePath.constData(), &sb);
-        if (rc != 0)
-            return failWith(ZIP_ER_OPEN);
+        // libzip asks several times per write; the file is looked at once.
+        if (!known) {
+            struct stat sb
+            {
+            };
+            const int rc = fd >= 0 ? ::fstat(fd, &sb) : ::stat(nativePath.constData(), &sb);
+            if (rc != 0)
+                return failWith(ZIP_ER_OPEN);
+            known = FileFacts{sb.st_size, sb.st_mtime};
+        }
         zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(sb.st_size);
-        st->mtime = sb.st_mtime;
+        st->size = static_cast<zip_uint64_t>(known->size);
+        st->mtime = known->mtime;
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
@@ -141,12 +153,10 @@ int checkReadable(const QByteArray& nativePath, int* systemErrno, std::int64_t* 
         *systemErrno = S_ISDIR(sb.st_mode) ? EISDIR : EINVAL;
         return ZIP_ER_OPEN;
     }
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (::faccessat(AT_FDCWD, nativePath.constData(), R_OK, AT_EACCESS) != 0) {
         *systemErrno = errno;
         return ZIP_ER_OPEN;
     }
-    ::close(fd);
     *size = sb.st_size;
     return ZIP_ER_OK;
 }
@@ -173,6 +183,18 @@ QByteArray emptyArchiveBytes(const QByteArray& comment)
     bytes.append(static_cast<char>(length & 0xff));
     bytes.append(static_cast<char>(length >> 8));
     return bytes + comment;
+}
+
+// Each entry's deflate state is a few hundred KiB, allocated and freed per
+// file. By default glibc hands that memory back to the system at every free and
+// the kernel has to zero it again for the next file, which costs more than
+// compressing a small file. Keeping freed memory in the process avoids that.
+void keepFreedMemory()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
+#endif
 }
 
 } // namespace
@@ -295,6 +317,9 @@ int ZipArchiveWriter::close()
             return writeEmptyArchive();
         m_progress = {};
         m_progress.filesTotal = orderedFiles();
+        for (const auto& file : m_files)
+            file->known.reset();
+        keepFreedMemory();
         m_progress.bytesTotal = m_orderedBytes;
         if (zip_close(m_archive.get()) == 0) {
             (void)m_archive.release(); // zip_close freed it
