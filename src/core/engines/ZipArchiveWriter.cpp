@@ -1,10 +1,12 @@
 #include "engines/ZipArchiveWriter.h"
 
+#include "engines/ZipPrecompressor.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
@@ -24,16 +26,26 @@ struct QueuedFile
     QByteArray nativePath;
     QString entryName;
     zip_int64_t index = -1;
+    std::int64_t orderedSize = 0;
+    bool failed = false;
+    zip_error_t error{};
+
+    // State of one write: the file read directly, or its data deflated ahead
+    // by the precompressor (slot >= 0).
     int fd = -1;
     std::int64_t bytesRead = 0;
-    bool failed = false;
+    std::ptrdiff_t slot = -1;
+    const ZipPrecompressor::Result* ready = nullptr;
+    qsizetype position = 0;
     struct FileFacts
     {
-        off_t size;
-        time_t mtime;
+        std::int64_t size = 0;
+        std::time_t mtime = 0;
+        bool deflated = false;
+        std::int64_t deflatedSize = 0;
+        std::uint32_t crc = 0;
     };
     std::optional<FileFacts> known;
-    zip_error_t error{};
 
     QueuedFile() { zip_error_init(&error); }
     ~QueuedFile()
@@ -44,38 +56,74 @@ struct QueuedFile
     QueuedFile(const QueuedFile&) = delete;
     QueuedFile& operator=(const QueuedFile&) = delete;
 
+    void startWrite(std::ptrdiff_t precompressorSlot)
+    {
+        closeFile();
+        known.reset();
+        slot = precompressorSlot;
+    }
+
     void closeFile()
     {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        ready = nullptr;
     }
 
     void finished()
     {
+        if (ready)
+            writer->m_precompressor->release(std::size_t(slot));
         closeFile();
         writer->fileWritten(bytesRead);
     }
 
-    zip_int64_t failWith(int zipCode)
+    zip_int64_t failWith(int zipCode, int systemErrno)
     {
-        zip_error_set(&error, zipCode, errno);
+        zip_error_set(&error, zipCode, systemErrno);
         failed = true;
         return -1;
+    }
+
+    const ZipPrecompressor::Result* precompressed()
+    {
+        return slot >= 0 ? &writer->m_precompressor->wait(std::size_t(slot)) : nullptr;
     }
 
     zip_int64_t open()
     {
         closeFile();
-        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return failWith(ZIP_ER_OPEN);
         bytesRead = 0;
+        if (const auto* result = precompressed()) {
+            if (result->systemErrno != 0)
+                return failWith(ZIP_ER_OPEN, result->systemErrno);
+            ready = result;
+            position = 0;
+            bytesRead = result->size;
+            return 0;
+        }
+        // Non-blocking, so that a fifo put in the file's place cannot hang the write.
+        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return failWith(ZIP_ER_OPEN, errno);
+        struct stat sb
+        {
+        };
+        if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode))
+            return failWith(ZIP_ER_OPEN, S_ISREG(sb.st_mode) ? errno : EINVAL);
         return 0;
     }
 
     zip_int64_t read(void* data, zip_uint64_t length)
     {
+        if (ready) {
+            const auto n =
+                std::min<qsizetype>(qsizetype(length), ready->deflated.size() - position);
+            std::memcpy(data, ready->deflated.constData() + position, std::size_t(n));
+            position += n;
+            return n;
+        }
         for (;;) {
             const ssize_t n = ::read(fd, data, length);
             if (n >= 0) {
@@ -83,34 +131,62 @@ struct QueuedFile
                 return n;
             }
             if (errno != EINTR)
-                return failWith(ZIP_ER_READ);
+                return failWith(ZIP_ER_READ, errno);
         }
+    }
+
+    // libzip asks several times per write; the file is looked at once.
+    bool learnFacts()
+    {
+        if (known)
+            return true;
+        if (const auto* result = precompressed()) {
+            if (result->systemErrno != 0) {
+                failWith(ZIP_ER_OPEN, result->systemErrno);
+                return false;
+            }
+            known =
+                FileFacts{result->size, result->mtime, true, result->deflated.size(), result->crc};
+            return true;
+        }
+        struct stat sb
+        {
+        };
+        if ((fd >= 0 ? ::fstat(fd, &sb) : ::stat(nativePath.constData(), &sb)) != 0) {
+            failWith(ZIP_ER_OPEN, errno);
+            return false;
+        }
+        known = FileFacts{sb.st_size, sb.st_mtime};
+        return true;
     }
 
     zip_int64_t stat(void* data, zip_uint64_t length)
     {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-        if (!st)
+        if (!st || !learnFacts())
             return -1;
-        // libzip asks several times per write; the file is looked at once.
-        if (!known) {
-            struct stat sb
-            {
-            };
-            const int rc = fd >= 0 ? ::fstat(fd, &sb) : ::stat(nativePath.constData(), &sb);
-            if (rc != 0)
-                return failWith(ZIP_ER_OPEN);
-            known = FileFacts{sb.st_size, sb.st_mtime};
-        }
         zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(known->size);
+        st->size = zip_uint64_t(known->size);
         st->mtime = known->mtime;
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        if (known->deflated) {
+            // Already deflated: libzip writes the bytes as they are.
+            st->comp_size = zip_uint64_t(known->deflatedSize);
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = known->crc;
+            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        }
         return sizeof(zip_stat_t);
     }
 };
 
 namespace {
+
+// Files up to this size are deflated ahead on a second thread; larger ones are
+// deflated by libzip as it writes them. At most the budget of deflated data
+// waits to be written.
+constexpr std::int64_t kLargestPrecompressed = 4 << 20;
+constexpr std::int64_t kPrecompressBudget = 16 << 20;
 
 zip_int64_t sourceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
@@ -236,6 +312,7 @@ void ZipArchiveWriter::discard()
     m_comment.clear();
     m_progress = {};
     m_orderedBytes = 0;
+    m_zlibLevel = 0;
 }
 
 std::int64_t ZipArchiveWriter::orderedFiles() const
@@ -279,6 +356,7 @@ int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryN
         zip_source_free(source);
         return failFromArchive();
     }
+    file->orderedSize = size;
     m_files.push_back(std::move(file));
     m_orderedBytes += size;
     return 0;
@@ -290,6 +368,7 @@ int ZipArchiveWriter::compress(const QString& password, int level, const QString
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
     const zip_int32_t method = level == kZipStore ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
     const zip_uint32_t flags = level == kZipStore ? 0 : zip_uint32_t(deflateLevel(level));
+    m_zlibLevel = int(flags);
     const QByteArray secret = password.toUtf8();
     for (const auto& file : m_files) {
         if (zip_set_file_compression(m_archive.get(), zip_uint64_t(file->index), method, flags) < 0)
@@ -317,11 +396,12 @@ int ZipArchiveWriter::close()
             return writeEmptyArchive();
         m_progress = {};
         m_progress.filesTotal = orderedFiles();
-        for (const auto& file : m_files)
-            file->known.reset();
-        keepFreedMemory();
         m_progress.bytesTotal = m_orderedBytes;
-        if (zip_close(m_archive.get()) == 0) {
+        keepFreedMemory();
+        startPrecompressor();
+        const int closed = zip_close(m_archive.get());
+        m_precompressor.reset();
+        if (closed == 0) {
             (void)m_archive.release(); // zip_close freed it
             m_files.clear();
             return 0;
@@ -330,6 +410,21 @@ int ZipArchiveWriter::close()
         if (!leaveOutFailedFile())
             return failFromArchive();
     }
+}
+
+void ZipArchiveWriter::startPrecompressor()
+{
+    std::vector<QByteArray> paths;
+    for (const auto& file : m_files) {
+        const bool ahead =
+            m_zlibLevel > 0 && file->index >= 0 && file->orderedSize <= kLargestPrecompressed;
+        file->startWrite(ahead ? std::ptrdiff_t(paths.size()) : -1);
+        if (ahead)
+            paths.push_back(file->nativePath);
+    }
+    if (!paths.empty())
+        m_precompressor =
+            std::make_unique<ZipPrecompressor>(std::move(paths), m_zlibLevel, kPrecompressBudget);
 }
 
 bool ZipArchiveWriter::leaveOutFailedFile()

@@ -11,6 +11,7 @@
 namespace mirtavel {
 
 struct QueuedFile;
+class ZipPrecompressor;
 
 // Compression levels as the job stores them.
 enum ZipLevel : int
@@ -98,10 +99,13 @@ private:
     int writeEmptyArchive();
     void fileWritten(std::int64_t bytes);
     void registerCallbacks();
+    void startPrecompressor();
 
     // The files outlive the archive that reads them.
     std::vector<std::unique_ptr<QueuedFile>> m_files;
     ZipHandle m_archive;
+    std::unique_ptr<ZipPrecompressor> m_precompressor;
+    int m_zlibLevel = 0; // 0 while nothing is to be deflated
     QString m_path;
     QString m_comment;
     std::vector<LeftOut> m_leftOut;

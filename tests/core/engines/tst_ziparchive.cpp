@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -128,6 +129,45 @@ private slots:
             runTool(QStringLiteral("unzip"),
                     {QStringLiteral("-p"), archive, QStringLiteral("Root/x/b.doc")});
         QCOMPARE(content.output.toUtf8(), readFile(m_src + QStringLiteral("/sub/b.doc")));
+    }
+
+    // More data than the writer deflates ahead, small and large files mixed.
+    void manyFilesKeepTheirOrderAndContent()
+    {
+        const QString folder = path(QStringLiteral("many"));
+        QStringList names;
+        ZipArchiveWriter writer;
+        const QString archive = path(QStringLiteral("many.zip"));
+        QCOMPARE(writer.create(archive), 0);
+        // Sixteen letters at random: compresses to about half, so the data
+        // deflated ahead outgrows what may wait.
+        QRandomGenerator random(7);
+        QByteArray pool(256 * 1024, Qt::Uninitialized);
+        for (char& c : pool)
+            c = static_cast<char>('a' + random.bounded(16));
+        for (int i = 0; i < 300; ++i) {
+            const int size = i == 150 ? 5 << 20 : 120000 + i;
+            QByteArray bytes;
+            while (bytes.size() < size)
+                bytes += pool.mid((i * 7919 + bytes.size()) % (pool.size() - 1));
+            bytes.truncate(size);
+            const QString name = QStringLiteral("d%1/f%2.bin").arg(i % 7).arg(i);
+            writeFile(folder + QLatin1Char('/') + name, bytes);
+            QCOMPARE(writer.orderFile(folder + QLatin1Char('/') + name, name), 0);
+            names << name;
+        }
+        QCOMPARE(writer.compress(QString(), kZipFastest, QString()), 0);
+        QCOMPARE(writer.close(), 0);
+
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode == 0);
+        QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output,
+                 names.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        QCOMPARE(reader.extractAll(path(QStringLiteral("many-out"))), 0);
+        for (const QString& name : names)
+            QCOMPARE(readFile(path(QStringLiteral("many-out/")) + name),
+                     readFile(folder + QLatin1Char('/') + name));
     }
 
     void encryptsWithAes()
