@@ -1,6 +1,7 @@
 #include "engines/ZipArchiveWriter.h"
 
 #include "engines/ZipPrecompressor.h"
+#include "engines/ZipQueuedFile.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
@@ -16,170 +17,6 @@
 
 namespace mirtavel {
 
-// One file of the archive, read by libzip through sourceCallback only while the
-// archive is written. Failures are kept here so that close() can tell which
-// file broke the write and leave it out.
-struct QueuedFile
-{
-    ZipArchiveWriter* writer = nullptr;
-    QString sourcePath;
-    QByteArray nativePath;
-    QString entryName;
-    zip_int64_t index = -1;
-    std::int64_t orderedSize = 0;
-    bool failed = false;
-    zip_error_t error{};
-
-    // State of one write: the file read directly, or its data deflated ahead
-    // by the precompressor (slot >= 0).
-    int fd = -1;
-    std::int64_t bytesRead = 0;
-    std::ptrdiff_t slot = -1;
-    const ZipPrecompressor::Result* ready = nullptr;
-    qsizetype position = 0;
-    struct FileFacts
-    {
-        std::int64_t size = 0;
-        std::time_t mtime = 0;
-        bool deflated = false;
-        std::int64_t deflatedSize = 0;
-        std::uint32_t crc = 0;
-    };
-    std::optional<FileFacts> known;
-
-    QueuedFile() { zip_error_init(&error); }
-    ~QueuedFile()
-    {
-        closeFile();
-        zip_error_fini(&error);
-    }
-    QueuedFile(const QueuedFile&) = delete;
-    QueuedFile& operator=(const QueuedFile&) = delete;
-
-    void startWrite(std::ptrdiff_t precompressorSlot)
-    {
-        closeFile();
-        known.reset();
-        slot = precompressorSlot;
-    }
-
-    void closeFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        ready = nullptr;
-    }
-
-    void finished()
-    {
-        if (ready)
-            writer->m_precompressor->release(std::size_t(slot));
-        closeFile();
-        writer->fileWritten(bytesRead);
-    }
-
-    zip_int64_t failWith(int zipCode, int systemErrno)
-    {
-        zip_error_set(&error, zipCode, systemErrno);
-        failed = true;
-        return -1;
-    }
-
-    const ZipPrecompressor::Result* precompressed()
-    {
-        return slot >= 0 ? &writer->m_precompressor->wait(std::size_t(slot)) : nullptr;
-    }
-
-    zip_int64_t open()
-    {
-        closeFile();
-        bytesRead = 0;
-        if (const auto* result = precompressed()) {
-            if (result->systemErrno != 0)
-                return failWith(ZIP_ER_OPEN, result->systemErrno);
-            ready = result;
-            position = 0;
-            bytesRead = result->size;
-            return 0;
-        }
-        // Non-blocking, so that a fifo put in the file's place cannot hang the write.
-        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return failWith(ZIP_ER_OPEN, errno);
-        struct stat sb
-        {
-        };
-        if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode))
-            return failWith(ZIP_ER_OPEN, S_ISREG(sb.st_mode) ? errno : EINVAL);
-        return 0;
-    }
-
-    zip_int64_t read(void* data, zip_uint64_t length)
-    {
-        if (ready) {
-            const auto n =
-                std::min<qsizetype>(qsizetype(length), ready->deflated.size() - position);
-            std::memcpy(data, ready->deflated.constData() + position, std::size_t(n));
-            position += n;
-            return n;
-        }
-        for (;;) {
-            const ssize_t n = ::read(fd, data, length);
-            if (n >= 0) {
-                bytesRead += n;
-                return n;
-            }
-            if (errno != EINTR)
-                return failWith(ZIP_ER_READ, errno);
-        }
-    }
-
-    // libzip asks several times per write; the file is looked at once.
-    bool learnFacts()
-    {
-        if (known)
-            return true;
-        if (const auto* result = precompressed()) {
-            if (result->systemErrno != 0) {
-                failWith(ZIP_ER_OPEN, result->systemErrno);
-                return false;
-            }
-            known =
-                FileFacts{result->size, result->mtime, true, result->deflated.size(), result->crc};
-            return true;
-        }
-        struct stat sb
-        {
-        };
-        if ((fd >= 0 ? ::fstat(fd, &sb) : ::stat(nativePath.constData(), &sb)) != 0) {
-            failWith(ZIP_ER_OPEN, errno);
-            return false;
-        }
-        known = FileFacts{sb.st_size, sb.st_mtime};
-        return true;
-    }
-
-    zip_int64_t stat(void* data, zip_uint64_t length)
-    {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-        if (!st || !learnFacts())
-            return -1;
-        zip_stat_init(st);
-        st->size = zip_uint64_t(known->size);
-        st->mtime = known->mtime;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        if (known->deflated) {
-            // Already deflated: libzip writes the bytes as they are.
-            st->comp_size = zip_uint64_t(known->deflatedSize);
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->crc = known->crc;
-            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-        }
-        return sizeof(zip_stat_t);
-    }
-};
-
 namespace {
 
 // Files up to this size are deflated ahead on a second thread; larger ones are
@@ -187,33 +24,6 @@ namespace {
 // waits to be written.
 constexpr std::int64_t kLargestPrecompressed = 4 << 20;
 constexpr std::int64_t kPrecompressBudget = 16 << 20;
-
-zip_int64_t sourceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* file = static_cast<QueuedFile*>(state);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        return file->open();
-    case ZIP_SOURCE_READ:
-        return file->read(data, length);
-    case ZIP_SOURCE_CLOSE:
-        file->finished();
-        return 0;
-    case ZIP_SOURCE_STAT:
-        return file->stat(data, length);
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&file->error, data, length);
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              -1);
-    default:
-        zip_error_set(&file->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-}
 
 // A file that can be opened for reading now.
 int checkReadable(const QByteArray& nativePath, int* systemErrno, std::int64_t* size)
@@ -348,7 +158,7 @@ int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryN
         return fail(ZIP_ER_EXISTS, zipErrorText(ZIP_ER_EXISTS));
     }
 
-    zip_source_t* source = zip_source_function(m_archive.get(), sourceCallback, file.get());
+    zip_source_t* source = zip_source_function(m_archive.get(), queuedFileSource, file.get());
     if (!source)
         return failFromArchive();
     file->index = zip_file_add(m_archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
