@@ -16,9 +16,12 @@ constexpr int kDateTimeWidth = 28;
 int levelText(int logType)
 {
     switch (logType) {
-    case kLogError: return 241;
-    case kLogWarning: return 242;
-    default: return 243;
+    case kLogError:
+        return 241;
+    case kLogWarning:
+        return 242;
+    default:
+        return 243;
     }
 }
 
@@ -47,8 +50,7 @@ QByteArray logEntry(const QDateTime& when, int logType, const QString& message)
 
 LogMe::LogMe(QString programFolder, const Clock& clock)
     : m_folder(std::move(programFolder)), m_clock(clock)
-{
-}
+{}
 
 QString LogMe::logPath(const QString& backUpName) const
 {

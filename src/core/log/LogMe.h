@@ -3,12 +3,12 @@
 #include "platform/Clock.h"
 
 #include <QString>
-
 #include <cstdint>
 
 namespace mirtavel {
 
-enum LogType : int {
+enum LogType : int
+{
     kLogError = 1,
     kLogWarning = 2,
     kLogInformation = 3,

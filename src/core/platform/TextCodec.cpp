@@ -1,7 +1,6 @@
 #include "platform/TextCodec.h"
 
 #include <QStringDecoder>
-
 #include <array>
 
 namespace mirtavel {
