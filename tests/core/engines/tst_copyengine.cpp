@@ -251,6 +251,13 @@ private slots:
         QCOMPARE(readFile(copyOf(QStringLiteral("one.txt"))), QByteArray("1"));
         QVERIFY(!QFile::exists(copyOf(QStringLiteral("other.txt"))));
         QCOMPARE(m_feedback.statusTexts, QStringList{statusText(src(QStringLiteral("one.txt")))});
+        QCOMPARE(m_feedback.yields, 1);
+
+        // A file entry that is a link: the user named it, so the file it names is copied.
+        QVERIFY(QFile::link(src(QStringLiteral("one.txt")), src(QStringLiteral("named.txt"))));
+        QVERIFY(CopyOneFile(src(QStringLiteral("named.txt")), destino, ctx).ok());
+        QVERIFY(!QFileInfo(copyOf(QStringLiteral("named.txt"))).isSymLink());
+        QCOMPARE(readFile(copyOf(QStringLiteral("named.txt"))), QByteArray("1"));
 
         // A missing file ends the entry without a log line.
         const EntryOutcome missing = CopyOneFile(src(QStringLiteral("gone.txt")), destino, ctx);
