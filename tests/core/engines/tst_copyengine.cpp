@@ -409,6 +409,13 @@ private slots:
         }
         QVERIFY(!failed.ok());
         QCOMPARE(readFile(m_dst + QStringLiteral("/new/deep/f")), QByteArray("again"));
+        // A first copy that fails leaves nothing of itself either.
+        {
+            const FileSizeLimit limit(32 * 1024);
+            failed = copier.copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
+                                     QStringLiteral("g"), false);
+        }
+        QVERIFY(!failed.ok());
         QCOMPARE(treeOf(m_dst + QStringLiteral("/new/deep")), QStringList{QStringLiteral("f")});
     }
 
