@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 engine="$MIRTAVEL_BENCH_BIN/copy_bench"
 work=$(mktemp -d /tmp/mirtavel-copy-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
