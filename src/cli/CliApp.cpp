@@ -14,6 +14,7 @@ constexpr std::array kCommands{
     Command{"show", "NAME", "every key of one job", runShow},
     Command{"plan", "[--at \"dd/mm/yyyy hh:mm:ss\"]", "which jobs are due and when they run next",
             runPlan},
+    Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
 };
 
 const Command* findCommand(const QString& name)
