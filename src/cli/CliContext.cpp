@@ -6,8 +6,7 @@ namespace mirtavel::cli {
 
 CliContext::CliContext(QTextStream& outStream, QTextStream& errStream, const Clock& systemClock)
     : out(outStream), err(errStream), clock(systemClock)
-{
-}
+{}
 
 std::optional<QString> CliContext::programFolder()
 {

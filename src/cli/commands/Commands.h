@@ -15,5 +15,7 @@ struct Command
 int runList(CliContext& context, const QStringList& args);
 int runShow(CliContext& context, const QStringList& args);
 int runPlan(CliContext& context, const QStringList& args);
+int runAlerts(CliContext& context, const QStringList& args);
+int runLang(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli
