@@ -11,6 +11,7 @@ import base64
 import email
 import email.policy
 import json
+import logging
 import ssl
 import sys
 
@@ -26,6 +27,10 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     args = parser.parse_args()
+    # Refused handshakes and logins are expected here; keep the test output clean.
+    logging.disable(logging.CRITICAL)
+    import warnings
+    warnings.simplefilter("ignore")
 
     def record(entry):
         with open(args.record, "a", encoding="utf-8") as f:
