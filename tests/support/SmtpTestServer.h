@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-
 #include <optional>
 
 namespace testing {
@@ -18,8 +17,9 @@ namespace testing {
 inline QString debianPython()
 {
     // The system's python holds the Debian package aiosmtpd.
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                 : QStringLiteral("python3");
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+               ? QStringLiteral("/usr/bin/python3")
+               : QStringLiteral("python3");
 }
 
 // cert.pem (also the trusted bundle) and key.pem for 127.0.0.1 and localhost.
@@ -41,7 +41,12 @@ inline bool makeCertificate(const QString& dir)
 class SmtpTestServer
 {
 public:
-    enum class Mode { Plain, StartTls, Implicit };
+    enum class Mode
+    {
+        Plain,
+        StartTls,
+        Implicit
+    };
 
     SmtpTestServer() = default;
     SmtpTestServer(const SmtpTestServer&) = delete;
@@ -67,9 +72,8 @@ public:
                         {QStringLiteral(MIRTAVEL_SMTP_SERVER_SCRIPT), QStringLiteral("--mode"),
                          modes[static_cast<int>(mode)], QStringLiteral("--cert"),
                          certDir + QStringLiteral("/cert.pem"), QStringLiteral("--key"),
-                         certDir + QStringLiteral("/key.pem"), QStringLiteral("--record"),
-                         m_record, QStringLiteral("--user"), user, QStringLiteral("--password"),
-                         password});
+                         certDir + QStringLiteral("/key.pem"), QStringLiteral("--record"), m_record,
+                         QStringLiteral("--user"), user, QStringLiteral("--password"), password});
         if (!m_process.waitForStarted(10000))
             return false;
         while (!m_process.canReadLine()) {

@@ -30,13 +30,18 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("recipient trimmed, lower case")
             << u"Email"_s << u" Me@Example.COM "_s << u"me@example.com"_s;
-        QTest::newRow("network target as typed") << u"NETSEND"_s << u" Office PC "_s << u" Office PC "_s;
-        QTest::newRow("server") << u"Email_SMTP"_s << u" SMTP.Example.com"_s << u"smtp.example.com"_s;
+        QTest::newRow("network target as typed")
+            << u"NETSEND"_s << u" Office PC "_s << u" Office PC "_s;
+        QTest::newRow("server") << u"Email_SMTP"_s << u" SMTP.Example.com"_s
+                                << u"smtp.example.com"_s;
         QTest::newRow("user") << u"Email_SMTP_USER"_s << u"Joe "_s << u"joe"_s;
-        QTest::newRow("password kept as typed") << u"Email_SMTP_USR1"_s << u" PaSs \"1\" "_s << u" PaSs \"1\" "_s;
-        QTest::newRow("sender") << u"Email_SMTP_ORIG"_s << u"Backup@Example.com "_s << u"backup@example.com"_s;
+        QTest::newRow("password kept as typed")
+            << u"Email_SMTP_USR1"_s << u" PaSs \"1\" "_s << u" PaSs \"1\" "_s;
+        QTest::newRow("sender") << u"Email_SMTP_ORIG"_s << u"Backup@Example.com "_s
+                                << u"backup@example.com"_s;
         QTest::newRow("port trimmed") << u"Email_SMTP_PORT"_s << u" 587 "_s << u"587"_s;
-        QTest::newRow("port not a number stored all the same") << u"Email_SMTP_PORT"_s << u" ABC "_s << u"abc"_s;
+        QTest::newRow("port not a number stored all the same")
+            << u"Email_SMTP_PORT"_s << u" ABC "_s << u"abc"_s;
         QTest::newRow("channel") << u"message"_s << u" 2 "_s << u"2"_s;
     }
     void storingRules()
@@ -84,10 +89,13 @@ private slots:
         QTest::newRow("channel") << int(kEnglish) << u"Message"_s << u"0"_s << u"0"_s;
         QTest::newRow("en recipient") << int(kEnglish) << u"Email"_s << u"your.name@example.com"_s
                                       << u"your.name@example.com"_s;
-        QTest::newRow("pt recipient") << int(kPortuguese) << u"Email"_s << u"seu.nome@exemplo.com.br"_s
-                                      << u"seu.nome@exemplo.com.br"_s;
-        QTest::newRow("en target") << int(kEnglish) << u"NETSEND"_s << u"*"_s << u"Yourcomputername"_s;
-        QTest::newRow("pt target") << int(kPortuguese) << u"NETSEND"_s << u"*"_s << u"Nomedoseucomputador"_s;
+        QTest::newRow("pt recipient")
+            << int(kPortuguese) << u"Email"_s << u"seu.nome@exemplo.com.br"_s
+            << u"seu.nome@exemplo.com.br"_s;
+        QTest::newRow("en target")
+            << int(kEnglish) << u"NETSEND"_s << u"*"_s << u"Yourcomputername"_s;
+        QTest::newRow("pt target")
+            << int(kPortuguese) << u"NETSEND"_s << u"*"_s << u"Nomedoseucomputador"_s;
         QTest::newRow("port") << int(kEnglish) << u"Email_SMTP_PORT"_s << u"25"_s << u"25"_s;
         QTest::newRow("server") << int(kEnglish) << u"Email_SMTP"_s << u""_s << u""_s;
     }

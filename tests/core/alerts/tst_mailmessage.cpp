@@ -31,20 +31,22 @@ private slots:
 
     void composedMail()
     {
-        MailMessage mail{u"backup@example.com"_s, u"Mirtavel v4.0"_s, u"me@example.org"_s,
-                         u"Lumbrac Sistemas"_s, u"Aviso de erro no backup!"_s,
+        MailMessage mail{u"backup@example.com"_s,
+                         u"Mirtavel v4.0"_s,
+                         u"me@example.org"_s,
+                         u"Lumbrac Sistemas"_s,
+                         u"Aviso de erro no backup!"_s,
                          u"Um erro ocorreu durante uma operação\r\n\r\nA mídia não é válida."_s};
         const QDateTime date(QDate(2026, 12, 12), QTime(22, 39, 23), QTimeZone(-3 * 3600));
         const QByteArray bytes = composeMail(mail, date, u"token-1"_s);
-        const QList<QByteArray> expectedHeaders{
-            "Date: Sat, 12 Dec 2026 22:39:23 -0300\r",
-            "Message-ID: <token-1@example.com>\r",
-            "From: \"Mirtavel v4.0\" <backup@example.com>\r",
-            "To: \"Lumbrac Sistemas\" <me@example.org>\r",
-            "Subject: Aviso de erro no backup!\r",
-            "MIME-Version: 1.0\r",
-            "Content-Type: text/plain; charset=UTF-8\r",
-            "Content-Transfer-Encoding: base64"};
+        const QList<QByteArray> expectedHeaders{"Date: Sat, 12 Dec 2026 22:39:23 -0300\r",
+                                                "Message-ID: <token-1@example.com>\r",
+                                                "From: \"Mirtavel v4.0\" <backup@example.com>\r",
+                                                "To: \"Lumbrac Sistemas\" <me@example.org>\r",
+                                                "Subject: Aviso de erro no backup!\r",
+                                                "MIME-Version: 1.0\r",
+                                                "Content-Type: text/plain; charset=UTF-8\r",
+                                                "Content-Transfer-Encoding: base64"};
         QCOMPARE(headerLines(bytes), expectedHeaders);
         const QByteArray body = bytes.mid(bytes.indexOf("\r\n\r\n") + 4);
         QCOMPARE(QByteArray::fromBase64(body), mail.body.toUtf8());
@@ -57,7 +59,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("accents") << u"BackUp automático"_s;
         QTest::newRow("long") << QString(60, QChar(0x00E7));
-        QTest::newRow("four-byte characters") << QString::fromUtf8("\xF0\x9F\x92\xBE disk \xF0\x9F\x92\xBE").repeated(8);
+        QTest::newRow("four-byte characters")
+            << QString::fromUtf8("\xF0\x9F\x92\xBE disk \xF0\x9F\x92\xBE").repeated(8);
     }
     void encodedWords()
     {
@@ -83,11 +86,16 @@ private slots:
 
     void headerInjectionIsStripped()
     {
-        MailMessage mail{u"a@example.com\r\nBcc: victim@example.net"_s, u"Name\r\nX-Evil: 1"_s,
-                         u"b@example.com"_s, u"B"_s, u"Subject\nBcc: x@y.z"_s, u"body"_s};
+        MailMessage mail{u"a@example.com\r\nBcc: victim@example.net"_s,
+                         u"Name\r\nX-Evil: 1"_s,
+                         u"b@example.com"_s,
+                         u"B"_s,
+                         u"Subject\nBcc: x@y.z"_s,
+                         u"body"_s};
         const QByteArray bytes = composeMail(mail, QDateTime::currentDateTime(), u"t\r\nX: y"_s);
         for (const QByteArray& line : headerLines(bytes)) {
-            QVERIFY2(!line.startsWith("Bcc") && !line.startsWith("X-Evil") && !line.startsWith("X:"),
+            QVERIFY2(!line.startsWith("Bcc") && !line.startsWith("X-Evil") &&
+                         !line.startsWith("X:"),
                      line.constData());
         }
         QVERIFY(!mailAddressProblem(headerSafe(mail.senderAddress)).isEmpty());
@@ -116,19 +124,25 @@ private slots:
     // 465 means TLS from the start, a user name means STARTTLS required.
     void requestOptions_data()
     {
-        QTest::addColumn<QString>("port");   // "-": absent
+        QTest::addColumn<QString>("port"); // "-": absent
         QTest::addColumn<QString>("user");
         QTest::addColumn<int>("expectedPort"); // 0: not set
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("tls");
         const int ifOffered = int(SmtpTls::StartTlsIfOffered);
         const int required = int(SmtpTls::StartTlsRequired);
-        QTest::newRow("absent") << u"-"_s << QString() << 0 << u"smtp://mail.example.com"_s << ifOffered;
-        QTest::newRow("25") << u"25"_s << QString() << 0 << u"smtp://mail.example.com"_s << ifOffered;
-        QTest::newRow("empty") << QString() << QString() << 0 << u"smtp://mail.example.com"_s << ifOffered;
-        QTest::newRow("25 with user") << u"25"_s << u"joe"_s << 0 << u"smtp://mail.example.com"_s << required;
-        QTest::newRow("587") << u"587"_s << QString() << 587 << u"smtp://mail.example.com"_s << ifOffered;
-        QTest::newRow("587 with user") << u"587"_s << u"joe"_s << 587 << u"smtp://mail.example.com"_s << required;
+        QTest::newRow("absent") << u"-"_s << QString() << 0 << u"smtp://mail.example.com"_s
+                                << ifOffered;
+        QTest::newRow("25") << u"25"_s << QString() << 0 << u"smtp://mail.example.com"_s
+                            << ifOffered;
+        QTest::newRow("empty") << QString() << QString() << 0 << u"smtp://mail.example.com"_s
+                               << ifOffered;
+        QTest::newRow("25 with user")
+            << u"25"_s << u"joe"_s << 0 << u"smtp://mail.example.com"_s << required;
+        QTest::newRow("587") << u"587"_s << QString() << 587 << u"smtp://mail.example.com"_s
+                             << ifOffered;
+        QTest::newRow("587 with user")
+            << u"587"_s << u"joe"_s << 587 << u"smtp://mail.example.com"_s << required;
         QTest::newRow("465") << u"465"_s << u"joe"_s << 465 << u"smtps://mail.example.com"_s
                              << int(SmtpTls::Implicit);
     }

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -186,8 +185,8 @@ private slots:
     {
         setDefaultLang(kEnglish);
         SmtpTestServer server; // offers AUTH, but no STARTTLS
-        QVERIFY(server.start(SmtpTestServer::Mode::Plain, m_certs.path(), m_work.path(),
-                             u"joe"_s, u"secret"_s));
+        QVERIFY(server.start(SmtpTestServer::Mode::Plain, m_certs.path(), m_work.path(), u"joe"_s,
+                             u"secret"_s));
         SettingsStore store(m_work.path() + u"/config"_s);
         configure(store, server.port(), u"joe"_s, u"secret"_s);
         const AlertOutcome outcome = sendAlert(store, u"x"_s);
@@ -248,8 +247,8 @@ private slots:
         request.senderAddress = u"a@example.com"_s;
         request.recipientAddress = u"b@example.com"_s;
         request.limits = kShortLimits;
-        MailMessage mail{request.senderAddress, u"S"_s, request.recipientAddress, u"R"_s,
-                         u"subject"_s, u"body"_s};
+        MailMessage mail{request.senderAddress, u"S"_s,   request.recipientAddress, u"R"_s,
+                         u"subject"_s,          u"body"_s};
         CurlMailTransport transport;
         QCOMPARE(transport.send(request, composeMail(mail, m_clock.now(), u"id"_s)), QString());
         QCOMPARE(server.records(u"auth"_s).value(0).value(u"tls"_s).toBool(), true);

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 
 using namespace mirtavel;
@@ -71,8 +70,9 @@ private slots:
         QCOMPARE(store.setValue(QStringLiteral("App"), QStringLiteral("General"),
                                 QStringLiteral("Key"), value),
                  QString());
-        QCOMPARE(store.find(QStringLiteral("App"), QStringLiteral("General"), QStringLiteral("Key")),
-                 std::optional<QString>(value));
+        QCOMPARE(
+            store.find(QStringLiteral("App"), QStringLiteral("General"), QStringLiteral("Key")),
+            std::optional<QString>(value));
         // A second key keeps the first one intact.
         QCOMPARE(store.setValue(QStringLiteral("App"), QStringLiteral("General"),
                                 QStringLiteral("Other"), QStringLiteral("2")),
@@ -114,18 +114,20 @@ private slots:
         QCOMPARE(store.removeValue(QStringLiteral("App"), QStringLiteral("General"),
                                    QStringLiteral("email")),
                  QString());
-        QVERIFY(!store.find(QStringLiteral("App"), QStringLiteral("General"),
-                            QStringLiteral("Email")));
+        QVERIFY(
+            !store.find(QStringLiteral("App"), QStringLiteral("General"), QStringLiteral("Email")));
     }
 
     void lineBreaksAreRefused()
     {
         SettingsStore store(folder());
-        QVERIFY(!store.setValue(QStringLiteral("App"), QStringLiteral("S"), QStringLiteral("K"),
-                                QStringLiteral("a\r\n[Evil]"))
+        QVERIFY(!store
+                     .setValue(QStringLiteral("App"), QStringLiteral("S"), QStringLiteral("K"),
+                               QStringLiteral("a\r\n[Evil]"))
                      .isEmpty());
-        QVERIFY(!store.setValue(QStringLiteral("App"), QStringLiteral("S"),
-                                QStringLiteral("K=1"), QStringLiteral("x"))
+        QVERIFY(!store
+                     .setValue(QStringLiteral("App"), QStringLiteral("S"), QStringLiteral("K=1"),
+                               QStringLiteral("x"))
                      .isEmpty());
         QVERIFY(!QFile::exists(store.filePath(QStringLiteral("App"))));
     }
@@ -136,15 +138,15 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::newRow("accent and blank") << QStringLiteral("BackUp automático")
                                           << QStringLiteral("BackUp%20autom%C3%A1tico.ini");
-        QTest::newRow("english title") << QStringLiteral("Automatic BackUp")
-                                       << QStringLiteral("Automatic%20BackUp.ini");
+        QTest::newRow("english title")
+            << QStringLiteral("Automatic BackUp") << QStringLiteral("Automatic%20BackUp.ini");
         QTest::newRow("plain") << QStringLiteral("Mirtavel") << QStringLiteral("Mirtavel.ini");
         QTest::newRow("slash") << QStringLiteral("../../etc/passwd")
                                << QStringLiteral("%2E.%2F..%2Fetc%2Fpasswd.ini");
         QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("%2E..ini");
         QTest::newRow("percent") << QStringLiteral("%41") << QStringLiteral("%2541.ini");
-        QTest::newRow("backslash and colon") << QStringLiteral("C:\\x")
-                                             << QStringLiteral("C%3A%5Cx.ini");
+        QTest::newRow("backslash and colon")
+            << QStringLiteral("C:\\x") << QStringLiteral("C%3A%5Cx.ini");
         QTest::newRow("empty") << QString() << QStringLiteral("%.ini");
     }
     void applicationNamesMapToFilesInTheFolder()
@@ -177,7 +179,8 @@ private slots:
         qputenv("XDG_CONFIG_HOME", "/somewhere/cfg");
         QCOMPARE(SettingsStore::defaultFolder(), QStringLiteral("/somewhere/cfg/mirtavel"));
         qputenv("XDG_CONFIG_HOME", "relative/is/ignored");
-        QCOMPARE(SettingsStore::defaultFolder(), QDir::homePath() + QStringLiteral("/.config/mirtavel"));
+        QCOMPARE(SettingsStore::defaultFolder(),
+                 QDir::homePath() + QStringLiteral("/.config/mirtavel"));
         qputenv("XDG_CONFIG_HOME", saved);
     }
 
