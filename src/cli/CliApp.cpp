@@ -42,8 +42,8 @@ void printHelp(QTextStream& out)
            "  --version    the program's version\n\n"
            "Commands:\n";
     for (const Command& command : kCommands) {
-        const QString head =
-            QStringLiteral("%1 %2").arg(QLatin1String(command.name), QLatin1String(command.usage));
+        const QString head = QStringLiteral("%1 %2").arg(QLatin1String(command.name),
+                                                         QLatin1String(command.usage));
         out << "  " << head.leftJustified(44) << ' ' << command.summary << '\n';
     }
     out.flush();

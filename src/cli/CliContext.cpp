@@ -6,7 +6,8 @@ namespace mirtavel::cli {
 
 CliContext::CliContext(QTextStream& outStream, QTextStream& errStream, const Clock& systemClock)
     : out(outStream), err(errStream), clock(systemClock)
-{}
+{
+}
 
 std::optional<QString> CliContext::programFolder()
 {

@@ -5,12 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
 #include <optional>
 
 namespace mirtavel::cli {
 
-enum ExitCode : int
-{
+enum ExitCode : int {
     kExitOk = 0,
     kExitFailure = 1,
     kExitRunFailed = 2,

@@ -1,6 +1,7 @@
 #include "CliApp.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 
 int main(int argc, char* argv[])

@@ -1,5 +1,6 @@
 // list, show and plan: what the job files hold and what the schedule makes of it.
 #include "commands/Commands.h"
+
 #include "jobs/JobFile.h"
 #include "jobs/JobFileKeys.h"
 #include "jobs/JobName.h"
@@ -29,8 +30,7 @@ bool forEachJob(CliContext& context, const JobFiles& files,
     return allRead;
 }
 
-QString dayMarks(const BackUpJob& job, const QString& on, const QString& off,
-                 const QString& separator)
+QString dayMarks(const BackUpJob& job, const QString& on, const QString& off, const QString& separator)
 {
     QStringList marks;
     for (int day = 1; day <= 7; ++day)
@@ -73,10 +73,10 @@ int runList(CliContext& context, const QStringList& args)
         return kExitFailure;
 
     if (!tsv)
-        printTableRow(context.out,
-                      {QStringLiteral("NAME"), QStringLiteral("STATE"), QStringLiteral("MODE"),
-                       QStringLiteral("LAST"), QStringLiteral("NEXT"), QStringLiteral("TIME"),
-                       QStringLiteral("DAYS")});
+        printTableRow(context.out, {QStringLiteral("NAME"), QStringLiteral("STATE"),
+                                    QStringLiteral("MODE"), QStringLiteral("LAST"),
+                                    QStringLiteral("NEXT"), QStringLiteral("TIME"),
+                                    QStringLiteral("DAYS")});
     const bool allRead = forEachJob(context, JobFiles(*folder), [&](const BackUpJob& job) {
         if (tsv) {
             context.out << QStringList{job.Nome,
@@ -87,8 +87,8 @@ int runList(CliContext& context, const QStringList& args)
                                        hourText(job),
                                        dayMarks(job, QStringLiteral("V"), QString(),
                                                 QStringLiteral("\t"))}
-                               .join(QLatin1Char('\t'))
-                        << '\n';
+                                   .join(QLatin1Char('\t'))
+                           << '\n';
         } else {
             printTableRow(context.out,
                           {job.Nome, QString::number(job.BIcon), modeText(job), job.Ultimo.toText(),
@@ -154,8 +154,7 @@ int runPlan(CliContext& context, const QStringList& args)
         if (job.BIcon == kStateMediaFailed)
             job.BIcon = kStateRan;
         context.out << QStringList{job.Nome,
-                                   isDue(job, at) ? QStringLiteral("due")
-                                                  : QStringLiteral("not due"),
+                                   isDue(job, at) ? QStringLiteral("due") : QStringLiteral("not due"),
                                    CalcProximo(job, at).toText(), QString::number(CalcIcone(job))}
                            .join(QLatin1Char('\t'))
                     << '\n';
