@@ -19,7 +19,7 @@ struct CliResult
 };
 
 // Runs the built mirtavel-cli in a session of its own, so that it has no
-// terminal to ask a password from.
+// terminal to ask a password from; its input ends at once.
 CliResult runCli(const QStringList& args, const QString& password = {})
 {
     QProcess process;
@@ -32,6 +32,7 @@ CliResult runCli(const QStringList& args, const QString& password = {})
     process.setProcessEnvironment(env);
     process.setChildProcessModifier([] { ::setsid(); });
     process.start(qEnvironmentVariable("MIRTAVEL_CLI"), args);
+    process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -134,7 +135,7 @@ private slots:
         QTest::newRow("wrong password")
             << QStringList{r, x, QStringLiteral("secret.zip"), QStringLiteral("o1")}
             << QStringLiteral("nope") << 1 << QStringLiteral("Wrong password provided");
-        QTest::newRow("no password, no terminal")
+        QTest::newRow("no password given")
             << QStringList{r, x, QStringLiteral("secret.zip"), QStringLiteral("o2")} << QString()
             << 1 << QStringLiteral("No password provided");
         QTest::newRow("missing archive")

@@ -1,13 +1,10 @@
 // restore list / extract: reading an archive back without the window.
+#include "TerminalInput.h"
 #include "commands/Commands.h"
 #include "engines/ZipArchiveReader.h"
 #include "restore/FormatSize.h"
 
 #include <QFileInfo>
-#include <cstdio>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace mirtavel::cli {
 
@@ -15,41 +12,14 @@ namespace {
 
 const QString kUsage = QStringLiteral("restore list ARCHIVE | restore extract ARCHIVE DIR");
 
-// Reads one line from the terminal with echo off; nothing when there is no
-// terminal to ask.
-std::optional<QString> askPassword()
-{
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0)
-        return std::nullopt;
-    termios saved{};
-    const bool canHide = ::tcgetattr(tty, &saved) == 0;
-    if (canHide) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(tty, TCSAFLUSH, &quiet);
-    }
-    static const char prompt[] = "Archive password: ";
-    [[maybe_unused]] const auto written = ::write(tty, prompt, sizeof(prompt) - 1);
-    QByteArray line;
-    char c = 0;
-    while (::read(tty, &c, 1) == 1 && c != '\n')
-        line.append(c);
-    if (canHide)
-        ::tcsetattr(tty, TCSAFLUSH, &saved);
-    [[maybe_unused]] const auto newline = ::write(tty, "\n", 1);
-    ::close(tty);
-    return QString::fromLocal8Bit(line);
-}
-
 // The password comes from the environment or the terminal, never from the
 // arguments: those show in the process list.
-QString archivePassword()
+QString archivePassword(CliContext& context)
 {
     const QByteArray fromEnvironment = qgetenv("MIRTAVEL_ZIP_PASSWORD");
     if (!fromEnvironment.isEmpty())
         return QString::fromLocal8Bit(fromEnvironment);
-    return askPassword().value_or(QString());
+    return readSecretLine(context.err, QStringLiteral("Archive password: ")).value_or(QString());
 }
 
 bool openArchive(CliContext& context, ZipArchiveReader& reader, const QString& archive)
@@ -79,7 +49,7 @@ int extractArchive(CliContext& context, const QString& archive, const QString& f
     ZipArchiveReader reader;
     if (!openArchive(context, reader, archive))
         return kExitFailure;
-    const QString password = reader.anyEncrypted() ? archivePassword() : QString();
+    const QString password = reader.anyEncrypted() ? archivePassword(context) : QString();
     if (reader.extractAll(folder, password) != 0) {
         context.err << "mirtavel-cli: " << archive << ": " << reader.lastErrorText() << Qt::endl;
         return kExitFailure;

@@ -12,14 +12,22 @@ Flag BackUpJob::weekdayFlag(int weekday) const
 Flag& BackUpJob::weekdayFlag(int weekday)
 {
     switch (weekday) {
-    case 1: return Dom;
-    case 2: return Seg;
-    case 3: return Ter;
-    case 4: return Qua;
-    case 5: return Qui;
-    case 6: return Sex;
-    case 7: return Sab;
-    default: throw std::out_of_range("weekday number outside 1 to 7");
+    case 1:
+        return Dom;
+    case 2:
+        return Seg;
+    case 3:
+        return Ter;
+    case 4:
+        return Qua;
+    case 5:
+        return Qui;
+    case 6:
+        return Sex;
+    case 7:
+        return Sab;
+    default:
+        throw std::out_of_range("weekday number outside 1 to 7");
     }
 }
 

@@ -3,7 +3,6 @@
 #include "jobs/SerialDateTime.h"
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 
@@ -23,7 +22,8 @@ inline constexpr int kSlotCount = 20;
 using TextSlots = std::array<QString, kSlotCount>;
 
 // State numbers of a job (BIcon).
-enum JobState : std::int32_t {
+enum JobState : std::int32_t
+{
     kStateMediaFailed = 0,
     kStateUnused = 1,
     kStateRan = 2,

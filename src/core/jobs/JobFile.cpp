@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
 
 namespace mirtavel {
@@ -48,7 +47,8 @@ JobReadResult JobFiles::ReadBK(const QString& fileName) const
 
     BackUpJob job;
     for (const JobKey& key : jobFileKeys()) {
-        const QString value = doc.value(key.section, key.key).value_or(key.fallback.value_or(QString()));
+        const QString value =
+            doc.value(key.section, key.key).value_or(key.fallback.value_or(QString()));
         if (value.isEmpty())
             continue;
         if (!readInto(job, key, value)) {
@@ -82,7 +82,8 @@ std::optional<JobFileError> JobFiles::SaveBK(const QString& name, const BackUpJo
             continue;
         }
         if (value->contains(QLatin1Char('\n')) || value->contains(QLatin1Char('\r')))
-            return JobFileError{path, key.key, *value, QStringLiteral("a value cannot hold a line break")};
+            return JobFileError{path, key.key, *value,
+                                QStringLiteral("a value cannot hold a line break")};
         doc.setValue(key.section, key.key, *value);
     }
     if (const QString error = writeFileAtomically(path, doc.toText().toUtf8()); !error.isEmpty())

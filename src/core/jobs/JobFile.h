@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace mirtavel {
@@ -12,9 +11,9 @@ namespace mirtavel {
 // Why a job file could not be read or written.
 struct JobFileError
 {
-    QString file;   // full path
-    QString key;    // empty when the file as a whole failed
-    QString value;  // the value that has no accepted form
+    QString file;  // full path
+    QString key;   // empty when the file as a whole failed
+    QString value; // the value that has no accepted form
     QString reason;
 
     QString message() const;

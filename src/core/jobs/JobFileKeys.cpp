@@ -1,7 +1,6 @@
 #include "jobs/JobFileKeys.h"
 
 #include <QRegularExpression>
-
 #include <limits>
 
 namespace mirtavel {
@@ -148,7 +147,7 @@ std::optional<QString> writtenForm(const BackUpJob& job, const JobKey& key)
     }
     case ValueKind::TrueFalse:
         return job.*std::get<std::int16_t BackUpJob::*>(key.field) ? QStringLiteral("True")
-                                                                    : QStringLiteral("False");
+                                                                   : QStringLiteral("False");
     case ValueKind::DateTime:
         return (job.*std::get<SerialDateTime BackUpJob::*>(key.field)).toText();
     case ValueKind::Integer:

@@ -3,30 +3,35 @@
 #include "jobs/BackUpJob.h"
 
 #include <QString>
-
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace mirtavel {
 
-enum class ValueKind { Text, Integer, TrueFalse, DateTime };
+enum class ValueKind
+{
+    Text,
+    Integer,
+    TrueFalse,
+    DateTime
+};
 
 // One key of the job file and the field it stores.
 struct JobKey
 {
-    using Field = std::variant<QString BackUpJob::*, TextSlots BackUpJob::*, std::int32_t BackUpJob::*,
-                               std::int16_t BackUpJob::*, std::uint8_t BackUpJob::*,
-                               SerialDateTime BackUpJob::*>;
+    using Field = std::variant<QString BackUpJob::*, TextSlots BackUpJob::*,
+                               std::int32_t BackUpJob::*, std::int16_t BackUpJob::*,
+                               std::uint8_t BackUpJob::*, SerialDateTime BackUpJob::*>;
 
     QString section;
     QString key;
     ValueKind kind = ValueKind::Text;
     Field field;
-    int slot = -1;                    // index into a TextSlots field
-    qint64 minimum = 0;               // range of an integer
+    int slot = -1;      // index into a TextSlots field
+    qint64 minimum = 0; // range of an integer
     qint64 maximum = 0;
-    std::optional<QString> fallback;  // the reader's value for an absent key
+    std::optional<QString> fallback; // the reader's value for an absent key
 };
 
 // The 85 keys in the order the writer writes them.

@@ -30,7 +30,8 @@ QString leavesFolderProblem(const QString& name)
         return QStringLiteral("\"%1\" is not a file name").arg(name);
     for (const QChar ch : name) {
         if (ch == QLatin1Char('/') || ch == QLatin1Char('\\'))
-            return QStringLiteral("\"%1\" holds the folder separator \"%2\"").arg(name, QString(ch));
+            return QStringLiteral("\"%1\" holds the folder separator \"%2\"")
+                .arg(name, QString(ch));
         if (ch.category() == QChar::Other_Control)
             return QStringLiteral("\"%1\" holds a control character").arg(name);
     }

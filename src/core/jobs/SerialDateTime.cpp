@@ -1,7 +1,6 @@
 #include "jobs/SerialDateTime.h"
 
 #include <QRegularExpression>
-
 #include <cmath>
 
 namespace mirtavel {

@@ -3,7 +3,6 @@
 #include "jobs/BackUpJob.h"
 
 #include <QDateTime>
-
 #include <cstdint>
 
 namespace mirtavel {

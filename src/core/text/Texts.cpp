@@ -3,7 +3,6 @@
 #include "text/TextTableData.h"
 
 #include <QByteArray>
-
 #include <algorithm>
 #include <atomic>
 
@@ -35,8 +34,7 @@ std::optional<QString> textByNumber(int number)
 
 MissingText::MissingText(int number)
     : std::runtime_error("no text numbered " + std::to_string(number)), m_number(number)
-{
-}
+{}
 
 QString ResText(int n, std::int16_t languageOffset)
 {

@@ -21,12 +21,14 @@ private slots:
         QTest::newRow("en weekday is one letter") << 900 << 133 << QStringLiteral("S");
         QTest::newRow("pt level keeps blanks") << 0 << 241 << QStringLiteral("  Erro: ");
         QTest::newRow("en level keeps blanks") << 900 << 243 << QStringLiteral("  Information: ");
-        QTest::newRow("pt 290 two trailing blanks") << 0 << 290 << QStringLiteral("Arquivos incluidos  ");
+        QTest::newRow("pt 290 two trailing blanks")
+            << 0 << 290 << QStringLiteral("Arquivos incluidos  ");
         QTest::newRow("en 122 trailing blank") << 900 << 122 << QStringLiteral("Version ");
         QTest::newRow("pt accents") << 0 << 255 << QStringLiteral("A mídia não é válida.");
-        QTest::newRow("line feeds") << 0 << 127
-                                    << QStringLiteral("Abandonar o sistema implicará na não "
-                                                      "realização de backups agendados. \n\nDeseja sair?");
+        QTest::newRow("line feeds")
+            << 0 << 127
+            << QStringLiteral("Abandonar o sistema implicará na não "
+                              "realização de backups agendados. \n\nDeseja sair?");
     }
     void byLanguage()
     {

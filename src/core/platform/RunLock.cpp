@@ -1,0 +1,48 @@
+#include "platform/RunLock.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace mirtavel {
+
+QString RunLock::lockFileName()
+{
+    // Hidden, so that it is never listed as a job.
+    return QStringLiteral(".mirtavel-run.lock");
+}
+
+RunLock::RunLock(const QString& programFolder, Wait wait)
+{
+    const QByteArray path = QFile::encodeName(QDir(programFolder).filePath(lockFileName()));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    const int operation = LOCK_EX | (wait == Wait::Yes ? 0 : LOCK_NB);
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        m_error = errno == EWOULDBLOCK ? QStringLiteral("another run is in progress")
+                                       : QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+RunLock::~RunLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing drops the lock
+}
+
+} // namespace mirtavel

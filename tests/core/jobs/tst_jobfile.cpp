@@ -1,0 +1,313 @@
+#include "jobs/JobFile.h"
+#include "jobs/JobFileKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace mirtavel;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+BackUpJob sampleJob()
+{
+    BackUpJob job;
+    job.Nome = QStringLiteral("Docs");
+    job.Tipo = 1;
+    job.Senha = QStringLiteral("s3cret");
+    job.Comentario = QStringLiteral("weekly");
+    job.Destino = QStringLiteral("/media/bk/docs.zip");
+    job.ZIPLevel = 2;
+    job.Desligar = 0;
+    job.BIcon = 4;
+    job.LOGLevel = 2;
+    job.Hora = SerialDateTime::fromTimeOfDay(QTime(12, 0));
+    job.Proximo = SerialDateTime::fromParts(QDate(2026, 12, 14), QTime(12, 0));
+    job.Seg = job.Qua = job.Sex = kTrue;
+    job.Versions = 1;
+    job.Local[0] = QStringLiteral("/home/me/Documents");
+    job.LocalTipo[0] = QStringLiteral("folder");
+    job.LocalEX[0] = QStringLiteral("TMP");
+    return job;
+}
+
+} // namespace
+
+class TestJobFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QDir dir() const { return QDir(m_temp->path()); }
+    JobFiles files() const { return JobFiles(m_temp->path()); }
+    QString path(const QString& name) const { return m_temp->filePath(name); }
+
+    BackUpJob read(const QByteArray& content)
+    {
+        writeFile(path(QStringLiteral("t.mvj")), content);
+        const auto result = files().ReadBK(QStringLiteral("t.mvj"));
+        if (!result)
+            qWarning() << result.error.message();
+        return result.job.value_or(BackUpJob());
+    }
+
+private slots:
+    void init()
+    {
+        m_temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_temp->isValid());
+    }
+
+    void absentKeysGiveDefaults()
+    {
+        const BackUpJob job = read("[Geral]\r\n");
+        BackUpJob expected;
+        expected.Desligar = 5;
+        expected.BIcon = 4;
+        QCOMPARE(job, expected);
+        QVERIFY(job.Nome.isNull());
+        const auto missing = files().ReadBK(QStringLiteral("none.mvj"));
+        QVERIFY(missing.missing);
+        QCOMPARE(*missing.job, expected);
+    }
+
+    void values_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty Desligar is 0") << QByteArray("[Geral]\nDesligar=\n") << "Desligar"
+                                             << "0";
+        QTest::newRow("empty BIcon is 0") << QByteArray("[LOG]\nBIcon=  \n") << "BIcon"
+                                          << "0";
+        QTest::newRow("True") << QByteArray("[Agenda]\nManual=True\n") << "Manual"
+                              << "True";
+        QTest::newRow("true") << QByteArray("[Agenda]\nManual=true\n") << "Manual"
+                              << "True";
+        QTest::newRow("TRUE quoted") << QByteArray("[Agenda]\nManual=\"TRUE\"\n") << "Manual"
+                                     << "True";
+        QTest::newRow("-1") << QByteArray("[Agenda]\nManual=-1\n") << "Manual"
+                            << "True";
+        QTest::newRow("7 is true") << QByteArray("[Agenda]\nManual=7\n") << "Manual"
+                                   << "True";
+        QTest::newRow("0") << QByteArray("[agenda]\nmanual=0\n") << "Manual"
+                           << "False";
+        QTest::newRow("Tipo beyond 16 bits") << QByteArray("[Geral]\nTipo=70000\n") << "Tipo"
+                                             << "70000";
+        QTest::newRow("BIcon negative") << QByteArray("[LOG]\nBIcon=-32768\n") << "BIcon"
+                                        << "-32768";
+        QTest::newRow("Versions 255") << QByteArray("[Agenda]\nVersions=255\n") << "Versions"
+                                      << "255";
+        QTest::newRow("Hora without seconds") << QByteArray("[Agenda]\nHora=12:00\n") << "Hora"
+                                              << "12:00:00";
+        QTest::newRow("Proximo midnight")
+            << QByteArray("[Agenda]\nProximo=14/12/2026 00:00:00\n") << "Proximo"
+            << "14/12/2026";
+        QTest::newRow("text keeps inner quotes")
+            << QByteArray("[Geral]\nDestino=\"a\"b\"\n") << "Destino"
+            << "a\"b";
+    }
+    void values()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, key);
+        QFETCH(QString, shown);
+        const BackUpJob job = read(content);
+        for (const JobKey& k : jobFileKeys()) {
+            if (k.key == key)
+                QCOMPARE(writtenForm(job, k).value_or(QString()), shown);
+        }
+    }
+
+    void badValuesFailNamingFileKeyAndValue_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("flag word") << QByteArray("[Agenda]\nManual=yes\n") << "Manual"
+                                   << "yes";
+        QTest::newRow("Versions 300") << QByteArray("[Agenda]\nVersions=300\n") << "Versions"
+                                      << "300";
+        QTest::newRow("BIcon 40000") << QByteArray("[LOG]\nBIcon=40000\n") << "BIcon"
+                                     << "40000";
+        QTest::newRow("ZIPLevel below range")
+            << QByteArray("[Geral]\nZIPLevel=-32769\n") << "ZIPLevel"
+            << "-32769";
+        QTest::newRow("Tipo beyond 32 bits") << QByteArray("[Geral]\nTipo=2147483648\n") << "Tipo"
+                                             << "2147483648";
+        QTest::newRow("number with a point") << QByteArray("[Geral]\nTipo=1.5\n") << "Tipo"
+                                             << "1.5";
+        QTest::newRow("date form") << QByteArray("[Agenda]\nProximo=2026-12-01\n") << "Proximo"
+                                   << "2026-12-01";
+    }
+    void badValuesFailNamingFileKeyAndValue()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        writeFile(path(QStringLiteral("bad.mvj")), content);
+        const auto result = files().ReadBK(QStringLiteral("bad.mvj"));
+        QVERIFY(!result);
+        QCOMPARE(result.error.key, key);
+        QCOMPARE(result.error.value, value);
+        QVERIFY(result.error.message().contains(path(QStringLiteral("bad.mvj"))));
+        QVERIFY(result.error.message().contains(value));
+    }
+
+    void newFileLayout()
+    {
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), sampleJob()));
+        const QByteArray expected = readFile(QFINDTESTDATA("../../data/jobs/Docs.mvj"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(readFile(path(QStringLiteral("Docs.mvj"))), expected);
+        QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), sampleJob());
+    }
+
+    void rewriteKeepsForeignLinesAndRemovesUnsetTexts()
+    {
+        writeFile(path(QStringLiteral("Docs.mvj")),
+                  "; made by "
+                  "hand\r\n[geral]\r\nnome=Docs\r\nextra=kept\r\n[log]\r\nLOGFile=x\r\n[Mine]\r\na="
+                  "b\r\n");
+        BackUpJob job = files().ReadBK(QStringLiteral("Docs.mvj")).job.value();
+        job.LOGFile = QString();
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), job));
+        const QString text = QString::fromUtf8(readFile(path(QStringLiteral("Docs.mvj"))));
+        QVERIFY(text.startsWith(
+            QStringLiteral("; made by hand\r\n[geral]\r\nNome=Docs\r\nextra=kept\r\nTipo=0\r\n")));
+        QVERIFY(text.contains(QStringLiteral("[Mine]\r\na=b\r\n")));
+        QVERIFY(!text.contains(QStringLiteral("LOGFile")));
+    }
+
+    void emptySlotsOfTheEditorVanishOnRewrite()
+    {
+        BackUpJob job = sampleJob();
+        for (int i = 1; i < kSlotCount; ++i)
+            job.Local[i] = job.LocalTipo[i] = job.LocalEX[i] = QStringLiteral("");
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), job));
+        QVERIFY(readFile(path(QStringLiteral("Docs.mvj"))).contains("\r\nLocal19=\r\n"));
+        const BackUpJob first = files().ReadBK(QStringLiteral("Docs.mvj")).job.value();
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), first));
+        QVERIFY(!readFile(path(QStringLiteral("Docs.mvj"))).contains("Local19"));
+        QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), first);
+        QCOMPARE(first, sampleJob());
+    }
+
+    void longValuesAreKeptWhole()
+    {
+        BackUpJob job = sampleJob();
+        job.Comentario = QString(400, QLatin1Char('c'));
+        job.Local[1] = QStringLiteral("/very") + QString(300, QLatin1Char('x'));
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), job));
+        QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), job);
+    }
+
+    void lineBreaks()
+    {
+        BackUpJob job = sampleJob();
+        job.Comentario = QStringLiteral("line one\r\nline two with C:\\new\nend");
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), job));
+        job.Comentario = QStringLiteral("line one\nline two with C:\\new\nend");
+        QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), job);
+
+        const QByteArray before = readFile(path(QStringLiteral("Docs.mvj")));
+        job.Local[0] = QStringLiteral("/a\nLocal1=/etc");
+        const auto error = files().SaveBK(QStringLiteral("Docs"), job);
+        QVERIFY(error);
+        QCOMPARE(error->key, QStringLiteral("Local0"));
+        QCOMPARE(readFile(path(QStringLiteral("Docs.mvj"))), before);
+    }
+
+    void writesUnderTheGivenNameOnly()
+    {
+        writeFile(path(QStringLiteral("Old.mvj")), "[Geral]\r\nNome=New\r\n");
+        const BackUpJob job = files().ReadBK(QStringLiteral("Old.mvj")).job.value();
+        QVERIFY(!files().SaveBK(job.Nome, job));
+        QCOMPARE(readFile(path(QStringLiteral("Old.mvj"))), QByteArray("[Geral]\r\nNome=New\r\n"));
+        QVERIFY(QFile::exists(path(QStringLiteral("New.mvj"))));
+    }
+
+    void rewriteIsAtomicAndPrivate()
+    {
+        const QString file = path(QStringLiteral("Docs.mvj"));
+        writeFile(file, "[Geral]\r\nNome=Docs\r\n");
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), sampleJob()));
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+        QVERIFY(before.st_ino != after.st_ino); // replaced by rename, not rewritten in place
+        QCOMPARE(after.st_mode & 0777, 0600u);
+        QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Docs.mvj")});
+    }
+
+    void windows1252FilesStillRead()
+    {
+        const BackUpJob job = read("[Geral]\r\nNome=C\xf3pias\r\nDestino=E:\\C\xf3pias\r\n");
+        QCOMPARE(job.Nome, QStringLiteral("Cópias"));
+        QCOMPARE(job.Destino, QStringLiteral("E:\\Cópias"));
+        QCOMPARE(read("\xef\xbb\xbf[Geral]\r\nNome=C\xc3\xb3pias\r\n").Nome,
+                 QStringLiteral("Cópias"));
+    }
+
+    void unsafeNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "..";
+        QTest::newRow("climbs out") << "../evil";
+        QTest::newRow("absolute") << "/tmp/evil";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("control") << "a\nb";
+        QTest::newRow("empty") << "";
+        QTest::newRow("hidden") << ".hidden";
+        QTest::newRow("too long") << QString(300, QLatin1Char('n'));
+    }
+    void unsafeNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        BackUpJob job = sampleJob();
+        job.Nome = name;
+        const auto error = files().SaveBK(name, job);
+        QVERIFY(error);
+        QVERIFY(error->message().contains(QLatin1String("cannot be a job name")));
+        QVERIFY(!files().ReadBK(name + QLatin1String(".mvj")));
+        QCOMPARE(dir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void listsInScanOrder()
+    {
+        for (const char* name : {"beta.mvj", "Alpha.mvj", "alpha2.mvj", ".mvj", ".hidden.mvj",
+                                 "notes.txt", "Upper.MVJ", "gamma.mvj"})
+            writeFile(path(QLatin1String(name)), "[Geral]\r\n");
+        dir().mkdir(QStringLiteral("folder.mvj"));
+        QCOMPARE(files().list(),
+                 (QStringList{QStringLiteral("Alpha.mvj"), QStringLiteral("alpha2.mvj"),
+                              QStringLiteral("beta.mvj"), QStringLiteral("gamma.mvj")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJobFile)
+#include "tst_jobfile.moc"
