@@ -19,10 +19,9 @@ namespace mirtavel {
 
 namespace {
 
-// Files up to this size are deflated ahead on a second thread; larger ones are
-// deflated by libzip as it writes them. At most the budget of deflated data
-// waits to be written.
-constexpr std::int64_t kLargestPrecompressed = 4 << 20;
+// Files are deflated ahead on worker threads in pieces of at most this size;
+// at most the budget of deflated data waits to be written.
+constexpr std::int64_t kPieceSize = 2 << 20;
 constexpr std::int64_t kPrecompressBudget = 16 << 20;
 
 // A file that can be opened for reading now.
@@ -224,17 +223,24 @@ int ZipArchiveWriter::close()
 
 void ZipArchiveWriter::startPrecompressor()
 {
-    std::vector<QByteArray> paths;
+    std::vector<ZipPrecompressor::Piece> pieces;
     for (const auto& file : m_files) {
-        const bool ahead =
-            m_zlibLevel > 0 && file->index >= 0 && file->orderedSize <= kLargestPrecompressed;
-        file->startWrite(ahead ? std::ptrdiff_t(paths.size()) : -1);
-        if (ahead)
-            paths.push_back(file->nativePath);
+        if (m_zlibLevel == 0 || file->index < 0) {
+            file->startWrite(-1, 0);
+            continue;
+        }
+        const auto count = std::size_t(
+            std::max<std::int64_t>(1, (file->orderedSize + kPieceSize - 1) / kPieceSize));
+        file->startWrite(std::ptrdiff_t(pieces.size()), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool last = i + 1 == count;
+            pieces.push_back(
+                {file->nativePath, std::int64_t(i) * kPieceSize, last ? -1 : kPieceSize, last});
+        }
     }
-    if (!paths.empty())
+    if (!pieces.empty())
         m_precompressor =
-            std::make_unique<ZipPrecompressor>(std::move(paths), m_zlibLevel, kPrecompressBudget);
+            std::make_unique<ZipPrecompressor>(std::move(pieces), m_zlibLevel, kPrecompressBudget);
 }
 
 bool ZipArchiveWriter::leaveOutFailedFile()

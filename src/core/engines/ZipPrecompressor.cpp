@@ -11,11 +11,12 @@ namespace mirtavel {
 
 namespace {
 
-// Reads a whole file, or gives errno.
-int readWhole(const QByteArray& path, QByteArray& bytes, std::time_t& mtime)
+// Reads `length` bytes from `offset` (to the end when -1), or gives errno. A
+// file that became shorter gives fewer bytes.
+int readPiece(const ZipPrecompressor::Piece& piece, QByteArray& bytes, std::time_t& mtime)
 {
     // Non-blocking, so that a fifo put in a file's place cannot hang the write.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(piece.nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
     struct stat sb
@@ -26,12 +27,18 @@ int readWhole(const QByteArray& path, QByteArray& bytes, std::time_t& mtime)
         error = EINVAL;
     if (error == 0) {
         mtime = sb.st_mtime;
-        bytes.resize(sb.st_size);
+        const std::int64_t wanted =
+            piece.length >= 0 ? piece.length : std::max<std::int64_t>(sb.st_size - piece.offset, 0);
+        bytes.resize(qsizetype(wanted));
         qsizetype done = 0;
         for (;;) {
-            if (done == bytes.size())
-                bytes.resize(done + 4096); // the file may have grown
-            const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+            if (done == bytes.size()) {
+                if (piece.length >= 0)
+                    break;
+                bytes.resize(done + 65536); // the file has grown
+            }
+            const ssize_t n = ::pread(fd, bytes.data() + done, std::size_t(bytes.size() - done),
+                                      off_t(piece.offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -67,18 +74,23 @@ public:
     RawDeflater(const RawDeflater&) = delete;
     RawDeflater& operator=(const RawDeflater&) = delete;
 
-    // The raw deflate stream of `input`; empty on failure.
-    QByteArray deflateAll(const QByteArray& input)
+    // The raw deflate data of `input`: a closed stream when `last`, else one
+    // that stops on a byte boundary for the next piece to go on. Empty on failure.
+    QByteArray deflatePiece(const QByteArray& input, bool last)
     {
         if (!m_ok || deflateReset(&m_stream) != Z_OK)
             return {};
-        QByteArray output(qsizetype(deflateBound(&m_stream, uLong(input.size()))),
+        // Room for the closing or aligning empty block too.
+        QByteArray output(qsizetype(deflateBound(&m_stream, uLong(input.size())) + 16),
                           Qt::Uninitialized);
         m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
         m_stream.avail_in = uInt(input.size());
         m_stream.next_out = reinterpret_cast<Bytef*>(output.data());
         m_stream.avail_out = uInt(output.size());
-        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+        const int result = deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool done = last ? result == Z_STREAM_END
+                               : result == Z_OK && m_stream.avail_in == 0 && m_stream.avail_out > 0;
+        if (!done)
             return {};
         output.truncate(qsizetype(m_stream.total_out));
         return output;
@@ -97,11 +109,9 @@ std::size_t workerCount()
 
 } // namespace
 
-ZipPrecompressor::ZipPrecompressor(std::vector<QByteArray> nativePaths, int zlibLevel,
-                                   std::int64_t budget)
-    : m_paths(std::move(nativePaths)), m_level(zlibLevel), m_budget(budget),
-      m_results(m_paths.size()), m_ready(m_paths.size(), false), m_released(m_paths.size(), false),
-      m_workers(workerCount())
+ZipPrecompressor::ZipPrecompressor(std::vector<Piece> pieces, int zlibLevel, std::int64_t budget)
+    : m_pieces(std::move(pieces)), m_level(zlibLevel), m_budget(budget), m_results(m_pieces.size()),
+      m_ready(m_pieces.size(), false), m_released(m_pieces.size(), false), m_workers(workerCount())
 {
     for (std::thread& worker : m_workers)
         worker = std::thread([this] { run(); });
@@ -128,17 +138,18 @@ void ZipPrecompressor::run()
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock,
                            [this] { return m_stop || m_waiting < m_budget || m_waiters > 0; });
-            if (m_stop || m_next == m_paths.size())
+            if (m_stop || m_next == m_pieces.size())
                 return;
             slot = m_next++;
         }
         Result result;
-        result.systemErrno = readWhole(m_paths[slot], bytes, result.mtime);
+        const Piece& piece = m_pieces[slot];
+        result.systemErrno = readPiece(piece, bytes, result.mtime);
         if (result.systemErrno == 0) {
             result.size = bytes.size();
             result.crc = std::uint32_t(
                 crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
-            result.deflated = deflater.deflateAll(bytes);
+            result.deflated = deflater.deflatePiece(bytes, piece.last);
             if (result.deflated.isEmpty())
                 result.systemErrno = ENOMEM;
         }
@@ -170,20 +181,15 @@ void ZipPrecompressor::release(std::size_t slot)
 {
     {
         const std::lock_guard lock(m_mutex);
-        releaseLocked(slot);
+        if (m_released[slot])
+            return;
+        m_released[slot] = true;
+        if (!m_ready[slot])
+            return;
+        m_waiting -= m_results[slot].deflated.size();
+        m_results[slot].deflated = QByteArray();
     }
     m_changed.notify_all();
-}
-
-void ZipPrecompressor::releaseLocked(std::size_t slot)
-{
-    if (m_released[slot])
-        return;
-    m_released[slot] = true;
-    if (!m_ready[slot])
-        return;
-    m_waiting -= m_results[slot].deflated.size();
-    m_results[slot].deflated = QByteArray();
 }
 
 } // namespace mirtavel

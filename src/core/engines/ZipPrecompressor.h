@@ -10,38 +10,46 @@
 
 namespace mirtavel {
 
-// Deflates small files on worker threads, one per core, while libzip writes
-// the entries before them, so that writing an archive of many files uses every
-// core. Files are taken in the order given; at most `budget` bytes of finished
-// results wait to be written (more while someone waits), which bounds the
-// memory used.
+// Deflates the files of an archive on worker threads, one per core, while
+// libzip writes the entries before them, so that writing an archive uses every
+// core. A large file is cut into pieces deflated on their own; each piece but
+// a file's last ends on a byte boundary without closing the stream, so the
+// pieces of a file laid end to end are one deflate stream. Pieces are taken in
+// the order given; at most `budget` bytes of finished results wait to be
+// written (more while someone waits for one), which bounds the memory used.
 class ZipPrecompressor
 {
 public:
+    struct Piece
+    {
+        QByteArray nativePath;
+        std::int64_t offset = 0;
+        std::int64_t length = -1; // -1: up to the end of the file
+        bool last = true;         // the file's last piece closes its stream
+    };
+
     struct Result
     {
-        QByteArray deflated; // raw deflate stream
+        QByteArray deflated; // raw deflate data
         std::uint32_t crc = 0;
-        std::int64_t size = 0;
+        std::int64_t size = 0; // bytes read
         std::time_t mtime = 0;
         int systemErrno = 0; // non-zero when the file could not be read
     };
 
-    ZipPrecompressor(std::vector<QByteArray> nativePaths, int zlibLevel, std::int64_t budget);
+    ZipPrecompressor(std::vector<Piece> pieces, int zlibLevel, std::int64_t budget);
     ~ZipPrecompressor();
     ZipPrecompressor(const ZipPrecompressor&) = delete;
     ZipPrecompressor& operator=(const ZipPrecompressor&) = delete;
 
-    // Waits for file `slot` and gives its result, valid until release(slot).
-    // While someone waits, the worker goes on past the budget.
+    // Waits for piece `slot` and gives its result, valid until release(slot).
     const Result& wait(std::size_t slot);
     void release(std::size_t slot);
 
 private:
     void run();
-    void releaseLocked(std::size_t slot);
 
-    const std::vector<QByteArray> m_paths;
+    const std::vector<Piece> m_pieces;
     const int m_level;
     const std::int64_t m_budget;
     std::vector<Result> m_results;
@@ -49,7 +57,7 @@ private:
     std::vector<bool> m_released;
     std::int64_t m_waiting = 0; // bytes of finished, unreleased results
     int m_waiters = 0;
-    std::size_t m_next = 0; // the next file a worker takes
+    std::size_t m_next = 0; // the next piece a worker takes
     bool m_stop = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;

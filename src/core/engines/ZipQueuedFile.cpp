@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace mirtavel {
 
@@ -17,11 +18,12 @@ QueuedFile::~QueuedFile()
     zip_error_fini(&error);
 }
 
-void QueuedFile::startWrite(std::ptrdiff_t precompressorSlot)
+void QueuedFile::startWrite(std::ptrdiff_t firstPieceSlot, std::size_t pieces)
 {
     closeFile();
     known.reset();
-    slot = precompressorSlot;
+    firstSlot = firstPieceSlot;
+    pieceCount = pieces;
 }
 
 void QueuedFile::closeFile()
@@ -34,8 +36,9 @@ void QueuedFile::closeFile()
 
 void QueuedFile::finished()
 {
-    if (ready)
-        writer->m_precompressor->release(std::size_t(slot));
+    // Pieces libzip did not ask for (a stop) must not hold memory.
+    for (; firstSlot >= 0 && piece < pieceCount; ++piece)
+        writer->m_precompressor->release(std::size_t(firstSlot) + piece);
     closeFile();
     writer->fileWritten(bytesRead);
 }
@@ -47,21 +50,19 @@ zip_int64_t QueuedFile::failWith(int zipCode, int systemErrno)
     return -1;
 }
 
-const ZipPrecompressor::Result* QueuedFile::precompressed()
+const ZipPrecompressor::Result& QueuedFile::pieceResult(std::size_t pieceIndex)
 {
-    return slot >= 0 ? &writer->m_precompressor->wait(std::size_t(slot)) : nullptr;
+    return writer->m_precompressor->wait(std::size_t(firstSlot) + pieceIndex);
 }
 
 zip_int64_t QueuedFile::open()
 {
     closeFile();
     bytesRead = 0;
-    if (const auto* result = precompressed()) {
-        if (result->systemErrno != 0)
-            return failWith(ZIP_ER_OPEN, result->systemErrno);
-        ready = result;
+    if (firstSlot >= 0) {
+        piece = 0;
         position = 0;
-        bytesRead = result->size;
+        crcSoFar = 0;
         return 0;
     }
     // Non-blocking, so that a fifo put in the file's place cannot hang the write.
@@ -76,14 +77,41 @@ zip_int64_t QueuedFile::open()
     return 0;
 }
 
+zip_int64_t QueuedFile::readDeflated(void* data, zip_uint64_t length)
+{
+    while (piece < pieceCount) {
+        if (!ready) {
+            const ZipPrecompressor::Result& result = pieceResult(piece);
+            if (result.systemErrno != 0)
+                return failWith(piece == 0 ? ZIP_ER_OPEN : ZIP_ER_READ, result.systemErrno);
+            ready = &result;
+            position = 0;
+        }
+        const auto n = std::min<qsizetype>(qsizetype(length), ready->deflated.size() - position);
+        if (n > 0) {
+            std::memcpy(data, ready->deflated.constData() + position, std::size_t(n));
+            position += n;
+            return n;
+        }
+        crcSoFar = piece == 0
+                       ? ready->crc
+                       : std::uint32_t(crc32_combine(crcSoFar, ready->crc, z_off_t(ready->size)));
+        bytesRead += ready->size;
+        ready = nullptr;
+        writer->m_precompressor->release(std::size_t(firstSlot) + piece);
+        if (++piece == pieceCount && known) {
+            // Only now are the true size and checksum known.
+            known->size = bytesRead;
+            known->crc = crcSoFar;
+        }
+    }
+    return 0;
+}
+
 zip_int64_t QueuedFile::read(void* data, zip_uint64_t length)
 {
-    if (ready) {
-        const auto n = std::min<qsizetype>(qsizetype(length), ready->deflated.size() - position);
-        std::memcpy(data, ready->deflated.constData() + position, std::size_t(n));
-        position += n;
-        return n;
-    }
+    if (firstSlot >= 0)
+        return readDeflated(data, length);
     for (;;) {
         const ssize_t n = ::read(fd, data, length);
         if (n >= 0) {
@@ -99,12 +127,18 @@ bool QueuedFile::learnFacts()
 {
     if (known)
         return true;
-    if (const auto* result = precompressed()) {
-        if (result->systemErrno != 0) {
-            failWith(ZIP_ER_OPEN, result->systemErrno);
+    if (firstSlot >= 0) {
+        // The first piece tells whether the file can be read at all; a file of
+        // one piece is known whole.
+        const ZipPrecompressor::Result& first = pieceResult(0);
+        if (first.systemErrno != 0) {
+            failWith(ZIP_ER_OPEN, first.systemErrno);
             return false;
         }
-        known = FileFacts{result->size, result->mtime, true, result->deflated.size(), result->crc};
+        if (pieceCount == 1)
+            known = FileFacts{first.size, first.mtime, true, first.deflated.size(), first.crc};
+        else
+            known = FileFacts{orderedSize, first.mtime, true, -1, std::nullopt};
         return true;
     }
     struct stat sb
@@ -114,7 +148,7 @@ bool QueuedFile::learnFacts()
         failWith(ZIP_ER_OPEN, errno);
         return false;
     }
-    known = FileFacts{sb.st_size, sb.st_mtime};
+    known = FileFacts{sb.st_size, sb.st_mtime, false, -1, std::nullopt};
     return true;
 }
 
@@ -129,10 +163,16 @@ zip_int64_t QueuedFile::stat(void* data, zip_uint64_t length)
     st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
     if (known->deflated) {
         // Already deflated: libzip writes the bytes as they are.
-        st->comp_size = zip_uint64_t(known->deflatedSize);
         st->comp_method = ZIP_CM_DEFLATE;
-        st->crc = known->crc;
-        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        st->valid |= ZIP_STAT_COMP_METHOD;
+        if (known->deflatedSize >= 0) {
+            st->comp_size = zip_uint64_t(known->deflatedSize);
+            st->valid |= ZIP_STAT_COMP_SIZE;
+        }
+        if (known->crc) {
+            st->crc = *known->crc;
+            st->valid |= ZIP_STAT_CRC;
+        }
     }
     return sizeof(zip_stat_t);
 }

@@ -28,19 +28,22 @@ struct QueuedFile
     zip_error_t error{};
 
     // State of one write: the file read directly, or its data deflated ahead
-    // by the precompressor (slot >= 0).
+    // by the precompressor in pieces firstSlot to firstSlot + pieceCount - 1.
     int fd = -1;
     std::int64_t bytesRead = 0;
-    std::ptrdiff_t slot = -1;
+    std::ptrdiff_t firstSlot = -1;
+    std::size_t pieceCount = 0;
+    std::size_t piece = 0; // the piece being handed to libzip
     const ZipPrecompressor::Result* ready = nullptr;
     qsizetype position = 0;
+    std::uint32_t crcSoFar = 0;
     struct FileFacts
     {
         std::int64_t size = 0;
         std::time_t mtime = 0;
         bool deflated = false;
-        std::int64_t deflatedSize = 0;
-        std::uint32_t crc = 0;
+        std::int64_t deflatedSize = -1; // -1 until known
+        std::optional<std::uint32_t> crc;
     };
     std::optional<FileFacts> known;
 
@@ -49,12 +52,14 @@ struct QueuedFile
     QueuedFile(const QueuedFile&) = delete;
     QueuedFile& operator=(const QueuedFile&) = delete;
 
-    // Before each attempt to write the archive; slot -1 reads the file itself.
-    void startWrite(std::ptrdiff_t precompressorSlot);
+    // Before each attempt to write the archive; without pieces the file is
+    // read as it is written.
+    void startWrite(std::ptrdiff_t firstPieceSlot, std::size_t pieces);
     void closeFile();
     void finished();
     zip_int64_t failWith(int zipCode, int systemErrno);
-    const ZipPrecompressor::Result* precompressed();
+    const ZipPrecompressor::Result& pieceResult(std::size_t pieceIndex);
+    zip_int64_t readDeflated(void* data, zip_uint64_t length);
     zip_int64_t open();
     zip_int64_t read(void* data, zip_uint64_t length);
 
