@@ -180,6 +180,10 @@ private slots:
         QCOMPARE(
             writer.orderFile(m_src + QStringLiteral("/sub/b.doc"), QStringLiteral("Root/b.doc")),
             0);
+        // Large enough to be deflated in several pieces.
+        const QString large = path(QStringLiteral("large-secret.bin"));
+        writeFile(large, contentFor(3, 5 << 20));
+        QCOMPARE(writer.orderFile(large, QStringLiteral("Root/large.bin")), 0);
         QCOMPARE(writer.compress(QStringLiteral("s3cr3t"), kZipNormal, QString()), 0);
         QCOMPARE(writer.close(), 0);
 
@@ -188,7 +192,7 @@ private slots:
         QVERIFY2(right.exitCode == 0, qPrintable(right.output));
         const ToolResult details =
             runTool(QStringLiteral("7zz"), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
-        QCOMPARE(details.output.count(QStringLiteral("Method = AES-256 Deflate")), 2);
+        QCOMPARE(details.output.count(QStringLiteral("Method = AES-256 Deflate")), 3);
         const ToolResult wrong = runTool(QStringLiteral("7zz"),
                                          {QStringLiteral("t"), QStringLiteral("-pwrong"), archive});
         QVERIFY(wrong.exitCode != 0);
@@ -205,6 +209,7 @@ private slots:
                  0);
         QCOMPARE(readFile(path(QStringLiteral("secret-out/Root/b.doc"))),
                  readFile(m_src + QStringLiteral("/sub/b.doc")));
+        QCOMPARE(readFile(path(QStringLiteral("secret-out/Root/large.bin"))), readFile(large));
     }
 
     void refusesWhatCannotBeRead()
