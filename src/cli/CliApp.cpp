@@ -14,6 +14,8 @@ constexpr std::array kCommands{
     Command{"show", "NAME", "every key of one job", runShow},
     Command{"plan", "[--at \"dd/mm/yyyy hh:mm:ss\"]", "which jobs are due and when they run next",
             runPlan},
+    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
+            "list an archive's entries, or extract them all into DIR", runRestore},
 };
 
 const Command* findCommand(const QString& name)

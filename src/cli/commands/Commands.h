@@ -15,5 +15,6 @@ struct Command
 int runList(CliContext& context, const QStringList& args);
 int runShow(CliContext& context, const QStringList& args);
 int runPlan(CliContext& context, const QStringList& args);
+int runRestore(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli

@@ -1,0 +1,120 @@
+#include "engines/CopyEngine.h"
+
+#include "engines/FileCopy.h"
+#include "engines/MirrorPaths.h"
+#include "engines/SourceWalk.h"
+
+#include <QFileInfo>
+
+namespace mirtavel {
+
+namespace {
+
+constexpr int kCopyWarning = 244;
+
+QString notRegularText()
+{
+    return QStringLiteral("Not a regular file (socket, fifo or device); skipped");
+}
+
+// Copies each file the walk takes to its mirrored place.
+class CopyVisitor final : public SourceVisitor
+{
+public:
+    CopyVisitor(EngineContext& context, const QString& destino)
+        : m_context(context), m_destino(destino)
+    {}
+
+    bool visit(const SourceFile& file) override
+    {
+        copy(file.path, file.name, file.kind, false);
+        return true;
+    }
+
+    void copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
+    {
+        if (kind == SourceKind::Special) {
+            m_context.warnFile(kCopyWarning, path, notRegularText());
+            return;
+        }
+        const QString folder = m_destino + MirrorFolder(path);
+        const FileCopyResult result = kind == SourceKind::Symlink
+                                          ? m_copier.copyLink(path, folder, name)
+                                          : m_copier.copyFile(path, folder, name, followLink);
+        if (result.ok())
+            m_context.fileDone(result.bytes);
+        else
+            m_context.warnFile(kCopyWarning, path, result.error);
+    }
+
+private:
+    EngineContext& m_context;
+    const QString& m_destino;
+    FileCopier m_copier;
+};
+
+// Copies only go below a local folder: a share that is not mounted has no
+// path here, and a relative one would land wherever the program runs.
+QString unusableDestination(const QString& destino)
+{
+    if (destino.startsWith(QLatin1Char('/')) && !isNetworkPath(destino))
+        return QString();
+    return QStringLiteral("%1: not a local folder").arg(destino);
+}
+
+EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& context,
+                      const SourceFilter& filter)
+{
+    if (folder.isEmpty())
+        return EntryOutcome::done();
+    if (!QFileInfo(folder).isDir())
+        return EntryOutcome::failed(QStringLiteral("%1: no such folder").arg(folder));
+    if (destino.isEmpty())
+        return EntryOutcome::done();
+    if (QString problem = unusableDestination(destino); !problem.isEmpty())
+        return EntryOutcome::failed(problem);
+    destino = withTrailingSeparator(destino);
+    CopyVisitor visitor(context, destino);
+    return walkSourceTree(folder, filter, context, visitor);
+}
+
+SourceKind kindOfFile(const QFileInfo& info)
+{
+    if (info.isFile())
+        return SourceKind::Regular;
+    return SourceKind::Special;
+}
+
+} // namespace
+
+EntryOutcome CopyFolder(const QString& source, QString& destino, EngineContext& context)
+{
+    return copyTree(source, destino, context, SourceFilter::folderEntry(context.excecoes));
+}
+
+EntryOutcome CopyExt(const QString& folder, QString& destino, EngineContext& context,
+                     const QString& ext)
+{
+    return copyTree(folder, destino, context, SourceFilter::extensionEntry(ext));
+}
+
+EntryOutcome CopyOneFile(const QString& path, QString& destino, EngineContext& context)
+{
+    if (path.isEmpty())
+        return EntryOutcome::done();
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return EntryOutcome::failed(QStringLiteral("%1: no such file").arg(path));
+    if (destino.isEmpty())
+        return EntryOutcome::done();
+    if (QString problem = unusableDestination(destino); !problem.isEmpty())
+        return EntryOutcome::failed(problem);
+    destino = withTrailingSeparator(destino);
+    context.feedback.ShowStatus(statusText(path));
+    CopyVisitor visitor(context, destino);
+    // The user named this file: a link is followed to the file it names.
+    visitor.copy(path, info.fileName(), kindOfFile(info), true);
+    return context.feedback.yield() ? EntryOutcome::done() : EntryOutcome::stoppedByUser();
+}
+
+} // namespace mirtavel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engines/Excecoes.h"
+#include "log/LogMe.h"
+#include "schedule/RunFeedback.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace mirtavel {
+
+// What the engines of one run share: where warnings go, who is told of
+// progress, the job whose log is written, and the run's exceptions.
+struct EngineContext
+{
+    LogMe& log;
+    RunFeedback& feedback;
+    QString jobName;
+    Excecoes excecoes;
+
+    // Running totals of the run, for a front end's progress bar.
+    std::int64_t filesDone = 0;
+    std::int64_t bytesDone = 0;
+
+    // Writes one warning line: text `textNumber`, the path, "=", the reason.
+    void warnFile(int textNumber, const QString& path, const QString& reason);
+    // Counts one finished file and tells the front end.
+    void fileDone(std::int64_t bytes);
+};
+
+// How one source entry ended. A failure that concerns more than one file (a
+// source folder missing or unlistable) ends the whole entry and is returned
+// here; failures of single files are logged and do not show here.
+struct EntryOutcome
+{
+    QString failure;      // why the entry ended early; empty when it ran to its end
+    bool stopped = false; // the front end asked the run to stop
+
+    bool ok() const { return failure.isEmpty() && !stopped; }
+    static EntryOutcome done() { return {}; }
+    static EntryOutcome failed(QString why) { return {std::move(why), false}; }
+    static EntryOutcome stoppedByUser() { return {QString(), true}; }
+};
+
+// A path as the status line shows it: at most 33 characters, the first 3 and the
+// last 27 with "..." between when it is longer than 30.
+QString statusText(const QString& path);
+
+} // namespace mirtavel

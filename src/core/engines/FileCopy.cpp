@@ -1,0 +1,190 @@
+#include "engines/FileCopy.h"
+
+#include "engines/MirrorPaths.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace mirtavel {
+
+namespace {
+
+constexpr size_t kChunk = size_t{1} << 30;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool copyRangeUnsupported(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+           error == EBADF;
+}
+
+// Moves every byte of `from` to `to` inside the kernel: copy_file_range where the
+// file systems allow it, else sendfile. Returns the bytes copied or -errno.
+std::int64_t kernelCopy(int from, int to)
+{
+    std::int64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0)
+            return total;
+        if (errno == EINTR)
+            continue;
+        if (total == 0 && copyRangeUnsupported(errno))
+            break;
+        return -errno;
+    }
+    for (;;) {
+        const ssize_t n = ::sendfile(to, from, nullptr, kChunk);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0)
+            return total;
+        if (errno != EINTR)
+            return -errno;
+    }
+}
+
+bool tmpFileUnsupported(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Gives the unnamed file `fd` the name `name` in `dirFd`; false with errno set.
+bool linkUnnamed(int fd, int dirFd, const char* name)
+{
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, procPath.constData(), dirFd, name, AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    return ::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0; // no /proc
+}
+
+} // namespace
+
+QString FileCopier::openFolder(const QString& folder)
+{
+    if (folder == m_folder && m_folderFd.valid())
+        return QString();
+    m_folder.clear();
+    const QByteArray native = QFile::encodeName(folder);
+    int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        MakeFolders(folder);
+        fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return systemError(errno);
+    m_folderFd.reset(fd);
+    m_folder = folder;
+    return QString();
+}
+
+QByteArray FileCopier::temporaryName()
+{
+    return ".mvtmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++m_counter);
+}
+
+FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder,
+                                    const QString& name, bool followLink)
+{
+    const int noFollow = followLink ? 0 : O_NOFOLLOW;
+    const UniqueFd from(
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | noFollow));
+    if (!from.valid())
+        return {0, systemError(errno)};
+    struct stat info
+    {
+    };
+    if (::fstat(from.get(), &info) != 0)
+        return {0, systemError(errno)};
+    if (!S_ISREG(info.st_mode))
+        return {0, systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL)};
+    if (QString error = openFolder(folder); !error.isEmpty())
+        return {0, error};
+
+    const int dirFd = m_folderFd.get();
+    const mode_t mode = info.st_mode & 0777;
+    const QByteArray finalName = QFile::encodeName(name);
+    QByteArray tempName; // set when the copy has a name while it is written
+    UniqueFd to(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (!to.valid() && tmpFileUnsupported(errno)) {
+        tempName = temporaryName();
+        to.reset(
+            ::openat(dirFd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
+    }
+    if (!to.valid())
+        return {0, systemError(errno)};
+
+    auto fail = [&](int error) -> FileCopyResult {
+        if (!tempName.isEmpty())
+            ::unlinkat(dirFd, tempName.constData(), 0);
+        return {0, systemError(error)};
+    };
+    const std::int64_t copied = kernelCopy(from.get(), to.get());
+    if (copied < 0)
+        return fail(static_cast<int>(-copied));
+
+    if (tempName.isEmpty()) {
+        if (linkUnnamed(to.get(), dirFd, finalName.constData()))
+            return {copied, QString()};
+        if (errno != EEXIST)
+            return fail(errno);
+        // An old copy is there: name the new one aside, then swap it in.
+        tempName = temporaryName();
+        if (!linkUnnamed(to.get(), dirFd, tempName.constData())) {
+            const int error = errno;
+            tempName.clear();
+            return fail(error);
+        }
+    }
+    if (::close(to.release()) != 0)
+        return fail(errno);
+    if (::renameat(dirFd, tempName.constData(), dirFd, finalName.constData()) != 0)
+        return fail(errno);
+    return {copied, QString()};
+}
+
+FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder,
+                                    const QString& name)
+{
+    const QByteArray native = QFile::encodeName(source);
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlink(native.constData(), target.data(), target.size());
+    if (length < 0)
+        return {0, systemError(errno)};
+    if (static_cast<size_t>(length) >= target.size())
+        return {0, systemError(ENAMETOOLONG)};
+    target[static_cast<size_t>(length)] = '\0';
+    if (QString error = openFolder(folder); !error.isEmpty())
+        return {0, error};
+    const int dirFd = m_folderFd.get();
+    const QByteArray tempName = temporaryName();
+    if (::symlinkat(target.data(), dirFd, tempName.constData()) != 0)
+        return {0, systemError(errno)};
+    if (::renameat(dirFd, tempName.constData(), dirFd, QFile::encodeName(name).constData()) != 0) {
+        const int error = errno;
+        ::unlinkat(dirFd, tempName.constData(), 0);
+        return {0, systemError(error)};
+    }
+    return {length, QString()};
+}
+
+} // namespace mirtavel

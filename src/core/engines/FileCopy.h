@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/UniqueFd.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace mirtavel {
+
+// What became of one copy: the bytes written, or why it failed.
+struct FileCopyResult
+{
+    std::int64_t bytes = 0;
+    QString error; // the system's description; empty on success
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Copies single files into target folders through the kernel. A copy is written
+// as a file without a name (or, where the file system cannot do that, under a
+// hidden temporary name) and takes its real name only when complete, replacing
+// the old copy in one step: a failed copy leaves the old copy as it was and no
+// temporary file. The last target folder stays open for the next file.
+class FileCopier
+{
+public:
+    // Copies the regular file `source` to `folder`/`name`, creating the folder
+    // when missing. With followLink false a link at `source` is refused.
+    FileCopyResult copyFile(const QString& source, const QString& folder, const QString& name,
+                            bool followLink);
+    // Copies the symbolic link `source` itself (its target text, unresolved).
+    FileCopyResult copyLink(const QString& source, const QString& folder, const QString& name);
+
+private:
+    QString openFolder(const QString& folder);
+    QByteArray temporaryName();
+
+    QString m_folder;
+    UniqueFd m_folderFd;
+    unsigned m_counter = 0;
+};
+
+} // namespace mirtavel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engines/EngineContext.h"
+
+#include <QString>
+
+namespace mirtavel {
+
+enum class SourceKind
+{
+    Regular, // a plain file
+    Symlink, // a symbolic link, to a file or a folder; never followed
+    Special, // a socket, fifo or device
+};
+
+// One file met by a walk.
+struct SourceFile
+{
+    QString path; // full path: the walked folder, a separator, the name
+    QString name;
+    SourceKind kind = SourceKind::Regular;
+};
+
+// Receives the files a walk takes, in walk order.
+class SourceVisitor
+{
+public:
+    virtual ~SourceVisitor() = default;
+    // Returns false to end the walk early (reported as stopped).
+    virtual bool visit(const SourceFile& file) = 0;
+};
+
+// Which files of a tree a walk takes.
+class SourceFilter
+{
+public:
+    // A folder entry: every file, less those the exceptions exclude (only when
+    // slot 0 is in force).
+    static SourceFilter folderEntry(const Excecoes& excecoes);
+    // An extension entry: files whose MaskExt of the full path equals `ext`.
+    static SourceFilter extensionEntry(QString ext);
+
+    bool takes(const SourceFile& file) const;
+
+private:
+    SourceFilter() = default;
+    const Excecoes* m_excecoes = nullptr;
+    QString m_ext;
+    bool m_byExtension = false;
+};
+
+// Walks the folder tree `folder`: for each folder its path goes to the status
+// line, then each of its files in listing order (hidden ones too) is offered
+// to the filter and, when taken, to the visitor; after every file the front end
+// may handle its events. Then each sub-folder in the same way. Links are never
+// followed (the folder itself may be one); no file is read.
+// A folder that is missing or cannot be listed ends the whole walk with a
+// failure, without a log line.
+EntryOutcome walkSourceTree(const QString& folder, const SourceFilter& filter,
+                            EngineContext& context, SourceVisitor& visitor);
+
+} // namespace mirtavel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engines/EngineContext.h"
+#include "jobs/BackUpJob.h"
+#include "platform/Clock.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace mirtavel {
+
+// The ZIP engine. A run first gathers the full paths of the files to save into
+// its list (ArquivosZIP): folder and extension entries through ZipAddFolder and
+// ZipAddExt, file entries appended as they are. MakeZip then builds one archive
+// from the list, every entry named after its source path.
+
+// A folder entry: the tree's files, less those the exceptions exclude.
+EntryOutcome ZipAddFolder(const QString& source, const QString& destino, EngineContext& context,
+                          QStringList& arquivosZip);
+
+// An extension entry: the tree's files whose MaskExt of the full path is `ext`.
+EntryOutcome ZipAddExt(const QString& folder, const QString& destino, EngineContext& context,
+                       const QString& ext, QStringList& arquivosZip);
+
+// Builds the archive at ZipFileName(job.Destino), which replaces job.Destino.
+// The archive is written beside any previous one and takes its place only when
+// complete. A file that cannot be read is left out with a warning (text 259).
+// True when the archive was completed; logs texts 257, 258, 260, 261 as they
+// occur. A stop asked through the feedback ends it with false and no archive.
+bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& context,
+             const Clock& clock);
+
+// Waits until a file exists at `path`, for at most `seconds` of the clock's
+// time, letting the front end handle its events between looks.
+bool WaitForFile(int seconds, const QString& path, const Clock& clock, RunFeedback& feedback);
+
+// The outcome text of an archive run: 265 when MakeZip failed, 264 when the
+// archive did not show up, 263 when all went well; and its log type.
+int zipOutcomeText(bool made, bool visible);
+int zipOutcomeLogType(bool made, bool visible);
+
+} // namespace mirtavel

@@ -1,0 +1,54 @@
+#include "platform/MountTable.h"
+
+#include <QFile>
+
+namespace mirtavel {
+
+namespace {
+
+// mountinfo writes blanks, tabs, newlines and backslashes of a path as \ooo.
+QString unescapeOctal(const QByteArray& field)
+{
+    QByteArray bytes;
+    bytes.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && value < 256) {
+                bytes.append(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        bytes.append(c);
+    }
+    return QFile::decodeName(bytes);
+}
+
+} // namespace
+
+std::vector<MountPoint> parseMountInfo(const QByteArray& text)
+{
+    // "36 35 98:0 /root /mount/point rw,noatime shared:1 - ext4 /dev/sda1 rw"
+    std::vector<MountPoint> mounts;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const qsizetype dash = fields.indexOf(QByteArray("-"));
+        if (fields.size() < 5 || dash < 6 || dash + 1 >= fields.size())
+            continue;
+        mounts.push_back({unescapeOctal(fields.at(4)), QString::fromUtf8(fields.at(dash + 1))});
+    }
+    return mounts;
+}
+
+std::vector<MountPoint> SystemMountTable::mounts() const
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parseMountInfo(file.readAll());
+}
+
+} // namespace mirtavel

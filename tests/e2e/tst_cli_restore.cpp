@@ -1,0 +1,188 @@
+#include "engines/ZipArchiveWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace mirtavel;
+
+namespace {
+
+struct CliResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built mirtavel-cli in a session of its own, so that it has no
+// terminal to ask a password from.
+CliResult runCli(const QStringList& args, const QString& password = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("MIRTAVEL_ZIP_PASSWORD"));
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("MIRTAVEL_ZIP_PASSWORD"), password);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(qEnvironmentVariable("MIRTAVEL_CLI"), args);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCliRestore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_plain;
+    QString m_secret;
+
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+    void makeArchive(const QString& archive, const QString& password)
+    {
+        ZipArchiveWriter writer;
+        QCOMPARE(writer.create(archive), 0);
+        QCOMPARE(
+            writer.orderFile(path(QStringLiteral("src/a.doc")), QStringLiteral("Root/docs/a.doc")),
+            0);
+        QCOMPARE(
+            writer.orderFile(path(QStringLiteral("src/big.bin")), QStringLiteral("Root/big.bin")),
+            0);
+        QCOMPARE(writer.orderFile(path(QStringLiteral("src/empty")), QStringLiteral("empty")), 0);
+        QCOMPARE(writer.compress(password, kZipNormal, QString()), 0);
+        QCOMPARE(writer.close(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(!qEnvironmentVariableIsEmpty("MIRTAVEL_CLI"));
+        writeFile(path(QStringLiteral("src/a.doc")), QByteArray(1536, 'a'));
+        writeFile(path(QStringLiteral("src/big.bin")), QByteArray(1048576, 'b'));
+        writeFile(path(QStringLiteral("src/empty")), QByteArray());
+        m_plain = path(QStringLiteral("plain.zip"));
+        m_secret = path(QStringLiteral("secret.zip"));
+        makeArchive(m_plain, QString());
+        makeArchive(m_secret, QStringLiteral("open sesame"));
+    }
+
+    void listsEntries()
+    {
+        const CliResult result =
+            runCli({QStringLiteral("restore"), QStringLiteral("list"), m_plain});
+        QCOMPARE(result.exitCode, 0);
+        const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("a.doc\t2 KB\tdoc\tRoot/docs"));
+        QCOMPARE(lines.at(1), QStringLiteral("big.bin\t1.00 MB\tbin\tRoot"));
+        QCOMPARE(lines.at(2), QStringLiteral("empty\t0 Bytes\t\t"));
+        QVERIFY2(lines.at(3).startsWith(QStringLiteral("3 files\t")), qPrintable(lines.at(3)));
+    }
+
+    void extractsPlainAndEncrypted()
+    {
+        const QString out = path(QStringLiteral("out-plain"));
+        CliResult result =
+            runCli({QStringLiteral("restore"), QStringLiteral("extract"), m_plain, out});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(readFile(out + QStringLiteral("/Root/big.bin")),
+                 readFile(path(QStringLiteral("src/big.bin"))));
+
+        const QString secretOut = path(QStringLiteral("out-secret"));
+        result = runCli({QStringLiteral("restore"), QStringLiteral("extract"), m_secret, secretOut},
+                        QStringLiteral("open sesame"));
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(readFile(secretOut + QStringLiteral("/Root/docs/a.doc")),
+                 readFile(path(QStringLiteral("src/a.doc"))));
+    }
+
+    void failuresGiveTheLibraryText_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString r = QStringLiteral("restore");
+        const QString x = QStringLiteral("extract");
+        QTest::newRow("wrong password")
+            << QStringList{r, x, QStringLiteral("secret.zip"), QStringLiteral("o1")}
+            << QStringLiteral("nope") << 1 << QStringLiteral("Wrong password provided");
+        QTest::newRow("no password, no terminal")
+            << QStringList{r, x, QStringLiteral("secret.zip"), QStringLiteral("o2")} << QString()
+            << 1 << QStringLiteral("No password provided");
+        QTest::newRow("missing archive")
+            << QStringList{r, QStringLiteral("list"), QStringLiteral("none.zip")} << QString() << 1
+            << QStringLiteral("No such file");
+        QTest::newRow("not an archive")
+            << QStringList{r, QStringLiteral("list"), QStringLiteral("src/a.doc")} << QString() << 1
+            << QStringLiteral("Not a zip archive");
+        QTest::newRow("password is no argument")
+            << QStringList{r, x, QStringLiteral("secret.zip"), QStringLiteral("o3"),
+                           QStringLiteral("pw")}
+            << QString() << 64 << QStringLiteral("usage:");
+    }
+    void failuresGiveTheLibraryText()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, password);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        for (qsizetype i = 2; i < args.size() && i < 4; ++i)
+            args[i] = path(args.at(i));
+        const CliResult result = runCli(args, password);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    }
+
+    void refusesEntriesLeadingOut()
+    {
+        const QString archive = path(QStringLiteral("hostile.zip"));
+        int error = 0;
+        zip_t* za =
+            zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(za);
+        static const char data[] = "x";
+        for (const char* name : {"fine.txt", "../escaped.txt", "/tmp/mirtavel-e2e-abs.txt"})
+            QVERIFY(zip_file_add(za, name, zip_source_buffer(za, data, 1, 0), 0) >= 0);
+        QCOMPARE(zip_close(za), 0);
+
+        const QString out = path(QStringLiteral("jail/out"));
+        const CliResult result =
+            runCli({QStringLiteral("restore"), QStringLiteral("extract"), archive, out});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(QStringLiteral("../escaped.txt")), qPrintable(result.err));
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/fine.txt")));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("jail/escaped.txt"))));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/mirtavel-e2e-abs.txt")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliRestore)
+#include "tst_cli_restore.moc"
