@@ -16,6 +16,7 @@ constexpr std::array kCommands{
             runPlan},
     Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
             "list an archive's entries, or extract them all into DIR", runRestore},
+    Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
 };
 
 const Command* findCommand(const QString& name)

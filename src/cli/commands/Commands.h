@@ -16,5 +16,6 @@ int runList(CliContext& context, const QStringList& args);
 int runShow(CliContext& context, const QStringList& args);
 int runPlan(CliContext& context, const QStringList& args);
 int runRestore(CliContext& context, const QStringList& args);
+int runLog(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli

@@ -21,11 +21,6 @@ bool isAtOrBelow(const QString& path, const QString& folder)
            (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
 }
 
-QString cleanAbsolute(const QString& path)
-{
-    return QDir::cleanPath(path);
-}
-
 // A destination below a folder of removable media must lie on a mount of its own
 // below that folder; otherwise the medium is absent and the backup would fill
 // the system disk.
@@ -47,12 +42,18 @@ QString missingMedium(const QString& destination, const std::vector<MountPoint>&
     return QString();
 }
 
-QString nearestExistingFolder(QString path)
+// The path with the links of its existing part resolved; the part that does not
+// exist yet is kept as written. Its mount is that of the nearest existing folder.
+QString resolvedPath(const QString& path)
 {
-    while (!QFileInfo(path).isDir() && path != QLatin1String("/"))
-        path = QFileInfo(path).path();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
+    QString existing = path;
+    while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = existing;
+    const QString tail = path.mid(existing.size());
+    return QDir::cleanPath(canonical + QLatin1Char('/') + tail);
 }
 
 // The log text N, or nothing when no language is in force.
@@ -78,11 +79,11 @@ DriveExamination DriveFileSystem(const QString& destino, const MountTable& mount
     const std::vector<MountPoint> table = mounts.mounts();
     if (table.empty())
         return {QString(), QStringLiteral("the mount table cannot be read")};
-    const QString destination = cleanAbsolute(destino);
+    const QString destination = QDir::cleanPath(destino);
     if (QString missing = missingMedium(destination, table); !missing.isEmpty())
         return {QString(), missing};
 
-    const QString folder = nearestExistingFolder(destination);
+    const QString folder = resolvedPath(destination);
     const MountPoint* holder = nullptr;
     for (const MountPoint& mount : table) {
         if (isAtOrBelow(folder, mount.path) &&

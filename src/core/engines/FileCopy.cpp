@@ -124,8 +124,10 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
     const mode_t mode = info.st_mode & 0777;
     const QByteArray finalName = QFile::encodeName(name);
     QByteArray tempName; // set when the copy has a name while it is written
-    UniqueFd to(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (!to.valid() && tmpFileUnsupported(errno)) {
+    UniqueFd to;
+    if (m_unnamedFiles)
+        to.reset(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (!to.valid() && (!m_unnamedFiles || tmpFileUnsupported(errno))) {
         tempName = temporaryName();
         to.reset(
             ::openat(dirFd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));

@@ -25,6 +25,10 @@ struct FileCopyResult
 class FileCopier
 {
 public:
+    // With unnamedFiles false every copy is written under a temporary name, as on
+    // file systems without unnamed files.
+    explicit FileCopier(bool unnamedFiles = true) : m_unnamedFiles(unnamedFiles) {}
+
     // Copies the regular file `source` to `folder`/`name`, creating the folder
     // when missing. With followLink false a link at `source` is refused.
     FileCopyResult copyFile(const QString& source, const QString& folder, const QString& name,
@@ -39,6 +43,7 @@ private:
     QString m_folder;
     UniqueFd m_folderFd;
     unsigned m_counter = 0;
+    bool m_unnamedFiles = true;
 };
 
 } // namespace mirtavel
