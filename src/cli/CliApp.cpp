@@ -2,6 +2,9 @@
 
 #include "CliContext.h"
 #include "commands/Commands.h"
+#include "platform/SettingsStore.h"
+#include "text/LanguageSetting.h"
+#include "text/Texts.h"
 
 #include <array>
 
@@ -17,6 +20,9 @@ constexpr std::array kCommands{
     Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
             "list an archive's entries, or extract them all into DIR", runRestore},
     Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
+    Command{"alerts", "show|set KEY [VALUE]|test [MESSAGE]",
+            "the alert settings; set one (the password from stdin); send a test alert", runAlerts},
+    Command{"lang", "[pt|en]", "the language in force; store a choice", runLang},
 };
 
 const Command* findCommand(const QString& name)
@@ -85,6 +91,8 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         err << "mirtavel-cli: unknown command " << args.at(i) << Qt::endl;
         return context.usage(usageLine);
     }
+    // The stored language, else the locale's; the choice is never stored here.
+    setDefaultLang(languageInForce(SettingsStore(SettingsStore::defaultFolder())));
     return command->run(context, args.mid(i + 1));
 }
 

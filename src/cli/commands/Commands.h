@@ -17,5 +17,7 @@ int runShow(CliContext& context, const QStringList& args);
 int runPlan(CliContext& context, const QStringList& args);
 int runRestore(CliContext& context, const QStringList& args);
 int runLog(CliContext& context, const QStringList& args);
+int runAlerts(CliContext& context, const QStringList& args);
+int runLang(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli

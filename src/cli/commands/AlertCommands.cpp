@@ -1,0 +1,135 @@
+// alerts show, set and test: the alert settings of the language in force.
+#include "TerminalInput.h"
+#include "alerts/AlertSettings.h"
+#include "alerts/MailTransport.h"
+#include "alerts/SendMail.h"
+#include "commands/Commands.h"
+#include "jobs/BackUpJob.h"
+#include "platform/HostName.h"
+#include "platform/ProcessRunner.h"
+#include "text/Texts.h"
+
+namespace mirtavel::cli {
+
+namespace {
+
+const QString kUsage =
+    QStringLiteral("alerts show | alerts set KEY [VALUE] | alerts test [MESSAGE]");
+
+QString channelText(const QString& value)
+{
+    const int channel = value.trimmed().toInt();
+    const int text = channel == 1 ? 236 : channel == 2 ? 237 : 246;
+    return ResText(text);
+}
+
+QString keyList()
+{
+    QStringList names;
+    for (const AlertKeyInfo& info : alertKeyTable())
+        names << QLatin1String(info.name);
+    return names.join(QStringLiteral(", "));
+}
+
+int showAlerts(CliContext& context, const AlertSettings& settings)
+{
+    QTextStream& out = context.out;
+    out << "Alert settings of \"" << settings.application() << "\" ("
+        << settings.store().filePath(settings.application()) << ")\n";
+    for (const AlertKeyInfo& info : alertKeyTable()) {
+        QString value = settings.shown(info.key);
+        if (info.key == AlertKey::Message)
+            value += QStringLiteral(" (%1)").arg(channelText(value));
+        else if (info.key == AlertKey::SmtpPassword)
+            value = value.isEmpty() ? QStringLiteral("(not set)") : QStringLiteral("(set)");
+        out << QString::fromLatin1(info.name).leftJustified(16) << ' ' << value << '\n';
+    }
+    out.flush();
+    return kExitOk;
+}
+
+int setAlert(CliContext& context, AlertSettings& settings, const QStringList& args)
+{
+    const auto key = args.isEmpty() ? std::nullopt : alertKeyByName(args.first());
+    if (!key) {
+        context.err << "mirtavel-cli: the keys are " << keyList() << Qt::endl;
+        return context.usage(kUsage);
+    }
+    const char* name = alertKeyInfo(*key).name;
+    QString typed;
+    if (*key == AlertKey::SmtpPassword) {
+        if (args.size() != 1) {
+            context.err << "mirtavel-cli: the password is never taken from the command line; "
+                           "type it when asked or give it on standard input"
+                        << Qt::endl;
+            return context.usage(QStringLiteral("alerts set %1").arg(QLatin1String(name)));
+        }
+        const auto line = readSecretLine(context.err, ResText(306) + QStringLiteral(": "));
+        if (!line) {
+            context.err << "mirtavel-cli: no password given" << Qt::endl;
+            return kExitFailure;
+        }
+        typed = *line;
+    } else {
+        if (args.size() != 2)
+            return context.usage(QStringLiteral("alerts set %1 VALUE").arg(QLatin1String(name)));
+        typed = args.at(1);
+    }
+    if (const QString error = settings.store(*key, typed); !error.isEmpty()) {
+        context.err << "mirtavel-cli: " << error << Qt::endl;
+        return kExitFailure;
+    }
+    if (*key == AlertKey::SmtpPassword)
+        context.out << name << " set" << Qt::endl;
+    else
+        context.out << name << '=' << settings.shown(*key) << Qt::endl;
+    return kExitOk;
+}
+
+int testAlert(CliContext& context, const AlertSettings& settings, const QStringList& args)
+{
+    if (args.size() > 1)
+        return context.usage(QStringLiteral("alerts test [MESSAGE]"));
+    const QString message =
+        args.isEmpty() ? QStringLiteral("Test alert from mirtavel-cli.") : args.first();
+    CurlMailTransport transport;
+    SystemProcessRunner runner;
+    SendMail sender(settings, transport, runner, context.clock, localHostName());
+    const AlertOutcome outcome = sender.SendAlert(BackUpJob{}, message);
+    if (!outcome.sent) {
+        context.err << "mirtavel-cli: alert not sent: " << outcome.error << Qt::endl;
+        return kExitFailure;
+    }
+    if (outcome.channel == AlertChannel::Email)
+        context.out << "alert sent by e-mail to " << settings.read(AlertKey::Email).trimmed();
+    else
+        context.out << "alert sent as a network message to " << settings.read(AlertKey::NetSend);
+    context.out << Qt::endl;
+    return kExitOk;
+}
+
+} // namespace
+
+int runAlerts(CliContext& context, const QStringList& args)
+{
+    if (args.isEmpty())
+        return context.usage(kUsage);
+    const QString& action = args.first();
+    try {
+        SettingsStore store(SettingsStore::defaultFolder());
+        AlertSettings settings = AlertSettings::forLanguageInForce(store);
+        if (action == QLatin1String("show") && args.size() == 1)
+            return showAlerts(context, settings);
+        if (action == QLatin1String("set"))
+            return setAlert(context, settings, args.mid(1));
+        if (action == QLatin1String("test"))
+            return testAlert(context, settings, args.mid(1));
+    } catch (const MissingText& missing) {
+        context.err << "mirtavel-cli: the language offset " << defaultLang() << " has no text "
+                    << missing.number() << Qt::endl;
+        return kExitFailure;
+    }
+    return context.usage(kUsage);
+}
+
+} // namespace mirtavel::cli

@@ -1,0 +1,58 @@
+#include "platform/ProcessRunner.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace mirtavel {
+
+SystemProcessRunner::SystemProcessRunner(QStringList searchPaths)
+    : m_searchPaths(std::move(searchPaths))
+{}
+
+QString SystemProcessRunner::resolve(const QString& program) const
+{
+    if (QDir::isAbsolutePath(program))
+        return program;
+    return QStandardPaths::findExecutable(program, m_searchPaths);
+}
+
+bool SystemProcessRunner::isAvailable(const QString& program) const
+{
+    return !resolve(program).isEmpty();
+}
+
+ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
+{
+    const QString path = resolve(request.program);
+    if (path.isEmpty())
+        return {false, QStringLiteral("%1 was not found").arg(request.program)};
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(request.arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(request.timeoutMs))
+        return {false, QStringLiteral("%1: %2").arg(request.program, process.errorString())};
+    if (!request.input.isEmpty())
+        process.write(request.input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(request.timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {false, QStringLiteral("%1 did not end in time").arg(request.program)};
+    }
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return {true, QString()};
+    const QString said =
+        QString::fromLocal8Bit(process.readAllStandardError()).section(QLatin1Char('\n'), 0, 0);
+    QString error =
+        process.exitStatus() == QProcess::NormalExit
+            ? QStringLiteral("%1 ended with status %2").arg(request.program).arg(process.exitCode())
+            : QStringLiteral("%1 crashed").arg(request.program);
+    if (!said.trimmed().isEmpty())
+        error += QStringLiteral(": ") + said.trimmed();
+    return {false, error};
+}
+
+} // namespace mirtavel
