@@ -23,6 +23,9 @@ constexpr std::array kCommands{
     Command{"alerts", "show|set KEY [VALUE]|test [MESSAGE]",
             "the alert settings; set one (the password from stdin); send a test alert", runAlerts},
     Command{"lang", "[pt|en]", "the language in force; store a choice", runLang},
+    Command{"run", "NAME", "start a job now, whatever its schedule", runRun},
+    Command{"daemon", "[--once]", "run due jobs, scanning every 31 seconds (--once: one scan)",
+            runDaemon},
 };
 
 const Command* findCommand(const QString& name)

@@ -19,5 +19,7 @@ int runRestore(CliContext& context, const QStringList& args);
 int runLog(CliContext& context, const QStringList& args);
 int runAlerts(CliContext& context, const QStringList& args);
 int runLang(CliContext& context, const QStringList& args);
+int runRun(CliContext& context, const QStringList& args);
+int runDaemon(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli
