@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <ctime>
 
