@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 engine="$MIRTAVEL_BENCH_BIN/copy_bench"
 work=$(mktemp -d /tmp/mirtavel-copy-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -36,6 +36,20 @@ sync
 dest="$work/dest"
 bench_reset() { rm -rf "$dest"; mkdir -p "$dest"; sync; }
 
+# seconds_of CMD...: wall time of one run of CMD into an emptied destination.
+seconds_of() {
+  bench_reset
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
 for tree in small large; do
   src="$work/$tree"
   # Sanity: the engine copies every file.
@@ -45,9 +59,16 @@ for tree in small large; do
   expected=$(find "$src" -type f | wc -l)
   [ "$copied" -eq "$expected" ] || { echo "engine copied $copied of $expected files" >&2; exit 1; }
 
-  t_engine=$(median_seconds "$runs" "$engine" "$src" "$dest")
-  t_cp=$(median_seconds "$runs" cp -r "$src" "$dest/")
-  t_rsync=$(median_seconds "$runs" rsync -a "$src/" "$dest/")
+  # The tools take turns, so that a change in the machine's load hits all three.
+  engine_times=(); cp_times=(); rsync_times=()
+  for _ in $(seq "$runs"); do
+    engine_times+=("$(seconds_of "$engine" "$src" "$dest")")
+    cp_times+=("$(seconds_of cp -r "$src" "$dest/")")
+    rsync_times+=("$(seconds_of rsync -a "$src/" "$dest/")")
+  done
+  t_engine=$(median "${engine_times[@]}")
+  t_cp=$(median "${cp_times[@]}")
+  t_rsync=$(median "${rsync_times[@]}")
   printf '%-5s engine %.3fs  cp -r %.3fs  rsync -a %.3fs  engine/cp %s  engine/rsync %s\n' \
     "$tree" "$t_engine" "$t_cp" "$t_rsync" "$(ratio "$t_engine" "$t_cp")" \
     "$(ratio "$t_engine" "$t_rsync")"

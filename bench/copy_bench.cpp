@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 int main(int argc, char* argv[])

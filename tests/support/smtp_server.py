@@ -46,7 +46,7 @@ def main():
         ok = login == args.user and password == args.password
         record({"event": "auth", "login": login, "password": password,
                 "tls": over_tls(server), "ok": ok})
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     class Handler:
         async def handle_DATA(self, server, session, envelope):

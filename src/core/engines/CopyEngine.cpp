@@ -27,17 +27,28 @@ public:
 
     bool visit(const SourceFile& file) override
     {
-        copy(file.path, file.name, file.kind, false);
+        // The files of one folder share their target folder.
+        if (file.folder != m_sourceFolder || m_targetFolder.isEmpty()) {
+            m_sourceFolder = file.folder;
+            m_targetFolder = m_destino + MirrorFolder(file.path);
+        }
+        copy(file.path, file.name, file.kind, false, m_targetFolder);
         return true;
     }
 
     void copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
+        copy(path, name, kind, followLink, m_destino + MirrorFolder(path));
+    }
+
+private:
+    void copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
+              const QString& folder)
+    {
         if (kind == SourceKind::Special) {
             m_context.warnFile(kCopyWarning, path, notRegularText());
             return;
         }
-        const QString folder = m_destino + MirrorFolder(path);
         const FileCopyResult result = kind == SourceKind::Symlink
                                           ? m_copier.copyLink(path, folder, name)
                                           : m_copier.copyFile(path, folder, name, followLink);
@@ -47,10 +58,11 @@ public:
             m_context.warnFile(kCopyWarning, path, result.error);
     }
 
-private:
     EngineContext& m_context;
     const QString& m_destino;
     FileCopier m_copier;
+    QString m_sourceFolder;
+    QString m_targetFolder;
 };
 
 // Copies only go below a local folder: a share that is not mounted has no

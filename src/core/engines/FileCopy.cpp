@@ -29,12 +29,16 @@ bool copyRangeUnsupported(int error)
            error == EBADF;
 }
 
-// Moves every byte of `from` to `to` inside the kernel: copy_file_range where the
-// file systems allow it, else sendfile. Returns the bytes copied or -errno.
-std::int64_t kernelCopy(int from, int to)
+// Moves the bytes of `from` to `to` inside the kernel: copy_file_range where the
+// file systems allow it, else sendfile. Stops at the end of the file or, when
+// `size` (its size when opened) is known, once that much is copied. Returns the
+// bytes copied or -errno.
+std::int64_t kernelCopy(int from, int to, std::int64_t size)
 {
     std::int64_t total = 0;
     for (;;) {
+        if (size > 0 && total >= size)
+            return total;
         const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
         if (n > 0) {
             total += n;
@@ -49,6 +53,8 @@ std::int64_t kernelCopy(int from, int to)
         return -errno;
     }
     for (;;) {
+        if (size > 0 && total >= size)
+            return total;
         const ssize_t n = ::sendfile(to, from, nullptr, kChunk);
         if (n > 0) {
             total += n;
@@ -87,7 +93,9 @@ QString FileCopier::openFolder(const QString& folder)
     const QByteArray native = QFile::encodeName(folder);
     int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        MakeFolders(folder);
+        // Usually only the last folder is missing; else make the whole path.
+        if (::mkdir(native.constData(), 0777) != 0 && errno == ENOENT)
+            MakeFolders(folder);
         fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0)
@@ -95,6 +103,25 @@ QString FileCopier::openFolder(const QString& folder)
     m_folderFd.reset(fd);
     m_folder = folder;
     return QString();
+}
+
+int FileCopier::openSource(const QString& source, int flags)
+{
+    // Files of one folder come one after the other: open them from the folder.
+    const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return ::open(QFile::encodeName(source).constData(), flags);
+    const QString folder = slash == 0 ? QStringLiteral("/") : source.left(slash);
+    if (folder != m_sourceFolder || !m_sourceFolderFd.valid()) {
+        m_sourceFolder.clear();
+        m_sourceFolderFd.reset(
+            ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!m_sourceFolderFd.valid())
+            return ::open(QFile::encodeName(source).constData(), flags);
+        m_sourceFolder = folder;
+    }
+    return ::openat(m_sourceFolderFd.get(), QFile::encodeName(source.mid(slash + 1)).constData(),
+                    flags);
 }
 
 QByteArray FileCopier::temporaryName()
@@ -106,8 +133,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
                                     const QString& name, bool followLink)
 {
     const int noFollow = followLink ? 0 : O_NOFOLLOW;
-    const UniqueFd from(
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | noFollow));
+    const UniqueFd from(openSource(source, O_RDONLY | O_CLOEXEC | noFollow));
     if (!from.valid())
         return {0, systemError(errno)};
     struct stat info
@@ -123,6 +149,27 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
     const int dirFd = m_folderFd.get();
     const mode_t mode = info.st_mode & 0777;
     const QByteArray finalName = QFile::encodeName(name);
+    // A first copy is written under its own name: there is no old copy to keep,
+    // and a failure removes what was written.
+    UniqueFd to(
+        ::openat(dirFd, finalName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
+    if (!to.valid() && errno != EEXIST)
+        return {0, systemError(errno)};
+    if (!to.valid())
+        return replaceCopy(from.get(), info.st_size, dirFd, finalName, mode);
+    const std::int64_t copied = kernelCopy(from.get(), to.get(), info.st_size);
+    const int error =
+        copied < 0 ? static_cast<int>(-copied) : (::close(to.release()) != 0 ? errno : 0);
+    if (error != 0) {
+        ::unlinkat(dirFd, finalName.constData(), 0);
+        return {0, systemError(error)};
+    }
+    return {copied, QString()};
+}
+
+FileCopyResult FileCopier::replaceCopy(int from, std::int64_t size, int dirFd,
+                                       const QByteArray& finalName, mode_t mode)
+{
     QByteArray tempName; // set when the copy has a name while it is written
     UniqueFd to;
     if (m_unnamedFiles)
@@ -140,16 +187,11 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
             ::unlinkat(dirFd, tempName.constData(), 0);
         return {0, systemError(error)};
     };
-    const std::int64_t copied = kernelCopy(from.get(), to.get());
+    const std::int64_t copied = kernelCopy(from, to.get(), size);
     if (copied < 0)
         return fail(static_cast<int>(-copied));
-
     if (tempName.isEmpty()) {
-        if (linkUnnamed(to.get(), dirFd, finalName.constData()))
-            return {copied, QString()};
-        if (errno != EEXIST)
-            return fail(errno);
-        // An old copy is there: name the new one aside, then swap it in.
+        // Name the finished copy aside, then swap it in for the old one.
         tempName = temporaryName();
         if (!linkUnnamed(to.get(), dirFd, tempName.constData())) {
             const int error = errno;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <sys/types.h>
 
 namespace mirtavel {
 
@@ -17,11 +18,12 @@ struct FileCopyResult
     bool ok() const { return error.isEmpty(); }
 };
 
-// Copies single files into target folders through the kernel. A copy is written
-// as a file without a name (or, where the file system cannot do that, under a
-// hidden temporary name) and takes its real name only when complete, replacing
-// the old copy in one step: a failed copy leaves the old copy as it was and no
-// temporary file. The last target folder stays open for the next file.
+// Copies single files into target folders through the kernel. A copy that
+// replaces an old one is written as a file without a name (or, where the file
+// system cannot do that, under a hidden temporary name) and takes its real name
+// only when complete, replacing the old copy in one step. A failed copy leaves
+// the old copy as it was and nothing of its own behind. The last target folder
+// stays open for the next file.
 class FileCopier
 {
 public:
@@ -37,11 +39,16 @@ public:
     FileCopyResult copyLink(const QString& source, const QString& folder, const QString& name);
 
 private:
+    FileCopyResult replaceCopy(int from, std::int64_t size, int dirFd, const QByteArray& finalName,
+                               mode_t mode);
+    int openSource(const QString& source, int flags);
     QString openFolder(const QString& folder);
     QByteArray temporaryName();
 
-    QString m_folder;
+    QString m_folder; // the target folder open in m_folderFd
     UniqueFd m_folderFd;
+    QString m_sourceFolder; // the source folder open in m_sourceFolderFd
+    UniqueFd m_sourceFolderFd;
     unsigned m_counter = 0;
     bool m_unnamedFiles = true;
 };

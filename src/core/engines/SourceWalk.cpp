@@ -3,14 +3,16 @@
 #include "engines/Masks.h"
 
 #include <QFile>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
-#include <system_error>
+#include <sys/stat.h>
 #include <vector>
 
 namespace mirtavel {
-
-namespace fs = std::filesystem;
 
 SourceFilter SourceFilter::folderEntry(const Excecoes& excecoes)
 {
@@ -43,45 +45,70 @@ struct Listing
     std::vector<QString> folders;
 };
 
-SourceKind kindOf(fs::file_type type)
+QString failureText(const QString& folder, int error)
 {
+    return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The kind of an entry from its listed type; only a file system that does not
+// give types costs a stat here.
+std::optional<SourceKind> kindOf(int folderFd, const dirent& entry, bool& isFolder)
+{
+    unsigned char type = entry.d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat info
+        {
+        };
+        if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt; // gone since it was listed
+        type = S_ISDIR(info.st_mode)   ? DT_DIR
+               : S_ISREG(info.st_mode) ? DT_REG
+               : S_ISLNK(info.st_mode) ? DT_LNK
+                                       : DT_FIFO;
+    }
+    isFolder = type == DT_DIR;
     switch (type) {
-    case fs::file_type::regular:
+    case DT_REG:
         return SourceKind::Regular;
-    case fs::file_type::symlink:
+    case DT_LNK:
         return SourceKind::Symlink;
     default:
         return SourceKind::Special;
     }
 }
 
-QString failureText(const QString& folder, const std::error_code& error)
+struct DirCloser
 {
-    return folder + QLatin1String(": ") + QString::fromLocal8Bit(error.message().c_str());
-}
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 // Lists one folder; hidden entries are listed too, "." and ".." are not.
 std::optional<QString> listFolder(const QString& folder, Listing& listing)
 {
-    std::error_code error;
-    fs::directory_iterator it(fs::path(QFile::encodeName(folder).toStdString()), error);
-    if (error)
-        return failureText(folder, error);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir)
+        return failureText(folder, errno);
     const QString head = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        const fs::directory_entry& entry = *it;
-        std::error_code typeError;
-        const fs::file_type type = entry.symlink_status(typeError).type();
-        if (typeError)
-            continue; // gone since it was listed
-        const QString name = QFile::decodeName(entry.path().filename().c_str());
-        if (type == fs::file_type::directory)
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        const char* rawName = entry->d_name;
+        if (rawName[0] == '.' && (rawName[1] == '\0' || (rawName[1] == '.' && rawName[2] == '\0')))
+            continue;
+        bool isFolder = false;
+        const auto kind = kindOf(::dirfd(dir.get()), *entry, isFolder);
+        if (!kind)
+            continue;
+        const QString name = QFile::decodeName(rawName);
+        if (isFolder)
             listing.folders.push_back(head + name);
         else
-            listing.files.push_back({head + name, name, kindOf(type)});
+            listing.files.push_back({head + name, name, *kind, folder});
     }
-    if (error)
-        return failureText(folder, error);
+    if (errno != 0)
+        return failureText(folder, errno);
     return std::nullopt;
 }
 

@@ -19,6 +19,7 @@ struct SourceFile
     QString path; // full path: the walked folder, a separator, the name
     QString name;
     SourceKind kind = SourceKind::Regular;
+    QString folder; // the walked folder that lists it, as the walk names it
 };
 
 // Receives the files a walk takes, in walk order.

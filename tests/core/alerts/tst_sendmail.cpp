@@ -212,6 +212,7 @@ private slots:
         const AlertOutcome outcome = sendAlert(store, u"x"_s);
         QVERIFY(!outcome.sent);
         QVERIFY(!outcome.error.isEmpty());
+        QVERIFY2(outcome.error.contains(u"535"_s), qPrintable(outcome.error));
         QVERIFY(!outcome.error.contains(u"WrongSecret"_s));
         QCOMPARE(server.records(u"auth"_s).size(), 1);
         QVERIFY(server.records(u"mail"_s).isEmpty());

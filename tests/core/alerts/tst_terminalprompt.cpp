@@ -2,6 +2,11 @@
 #include "text/Texts.h"
 
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace mirtavel;
@@ -102,6 +107,36 @@ private slots:
         prompt.showCountdown(countdown);
         QVERIFY(countdown.PodeDesligar());
         QCOMPARE(shown.count(QLatin1Char('\r')), 16); // one line redrawn in place
+    }
+
+    // Ctrl+C cancels at once, however long a second lasts.
+    void cancelledByCtrlC()
+    {
+        struct sigaction ignore = {};
+        struct sigaction saved = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &ignore, &saved); // a signal before the countdown is lost, not fatal
+        Pipe input;
+        QVERIFY(input.ok());
+        QString shown;
+        QTextStream out(&shown);
+        TerminalShutdownPrompt prompt(out, false, input.readEnd(), 600000);
+        ShutdownCountdown countdown;
+        std::atomic<bool> done{false};
+        const pthread_t prompting = pthread_self();
+        std::thread presser([&] {
+            while (!done) {
+                pthread_kill(prompting, SIGINT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        prompt.showCountdown(countdown);
+        done = true;
+        presser.join();
+        sigaction(SIGINT, &saved, nullptr);
+        QVERIFY(countdown.ended());
+        QVERIFY(!countdown.PodeDesligar());
+        QCOMPARE(countdown.counter(), 0);
     }
 };
 

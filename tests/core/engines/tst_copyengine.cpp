@@ -251,6 +251,13 @@ private slots:
         QCOMPARE(readFile(copyOf(QStringLiteral("one.txt"))), QByteArray("1"));
         QVERIFY(!QFile::exists(copyOf(QStringLiteral("other.txt"))));
         QCOMPARE(m_feedback.statusTexts, QStringList{statusText(src(QStringLiteral("one.txt")))});
+        QCOMPARE(m_feedback.yields, 1);
+
+        // A file entry that is a link: the user named it, so the file it names is copied.
+        QVERIFY(QFile::link(src(QStringLiteral("one.txt")), src(QStringLiteral("named.txt"))));
+        QVERIFY(CopyOneFile(src(QStringLiteral("named.txt")), destino, ctx).ok());
+        QVERIFY(!QFileInfo(copyOf(QStringLiteral("named.txt"))).isSymLink());
+        QCOMPARE(readFile(copyOf(QStringLiteral("named.txt"))), QByteArray("1"));
 
         // A missing file ends the entry without a log line.
         const EntryOutcome missing = CopyOneFile(src(QStringLiteral("gone.txt")), destino, ctx);
@@ -402,6 +409,13 @@ private slots:
         }
         QVERIFY(!failed.ok());
         QCOMPARE(readFile(m_dst + QStringLiteral("/new/deep/f")), QByteArray("again"));
+        // A first copy that fails leaves nothing of itself either.
+        {
+            const FileSizeLimit limit(32 * 1024);
+            failed = copier.copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
+                                     QStringLiteral("g"), false);
+        }
+        QVERIFY(!failed.ok());
         QCOMPARE(treeOf(m_dst + QStringLiteral("/new/deep")), QStringList{QStringLiteral("f")});
     }
 

@@ -165,8 +165,7 @@ private slots:
         setDefaultLang(kPortuguese);
         log.SaveToLog(QStringLiteral("Gravando em mídia válida do tipo :ext4"), QStringLiteral("j"),
                       kLogInformation);
-        log.SaveToLog(QStringLiteral("primeira\r\ncontinua: aqui"), QStringLiteral("j"),
-                      kLogError);
+        log.SaveToLog(QStringLiteral("primeira\r\ncontinua: aqui"), QStringLiteral("j"), kLogError);
         setDefaultLang(kEnglish);
         log.SaveToLog(QStringLiteral("Ignoring error when copy the file /a=x"), QStringLiteral("j"),
                       kLogWarning);
