@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 #include "SmtpTestServer.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,20 +13,6 @@
 using testing::SmtpTestServer;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A job that is due at every moment of every day until it has run.
 QByteArray jobText(const QString& name, const QString& dest, const QString& local,
@@ -78,8 +65,8 @@ private slots:
         m_temp = std::make_unique<QTemporaryDir>();
         QDir().mkpath(home());
         QDir().mkpath(dest());
-        writeFile(src() + "/a.txt", "alpha");
-        writeFile(src() + "/deep/b.txt", "beta");
+        writeTestFile(src() + "/a.txt", "alpha");
+        writeTestFile(src() + "/deep/b.txt", "beta");
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert("MIRTAVEL_HOME", home());
         m_env.insert("XDG_CONFIG_HOME", m_temp->filePath("config"));
@@ -91,12 +78,12 @@ private slots:
 
     void handStartedCopyAndArchive()
     {
-        writeFile(home() + "/Copy.mvj", jobText("Copy", dest(), src(), "folder"));
-        writeFile(home() + "/Zip.mvj", jobText("Zip", dest() + "/all.zip", src(), "folder", 1));
+        writeTestFile(home() + "/Copy.mvj", jobText("Copy", dest(), src(), "folder"));
+        writeTestFile(home() + "/Zip.mvj", jobText("Zip", dest() + "/all.zip", src(), "folder", 1));
 
         const CliRun copy = cli({"run", "Copy"});
         QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
-        QCOMPARE(readFile(dest() + "/Root" + src() + "/deep/b.txt"), QByteArray("beta"));
+        QCOMPARE(readTestFile(dest() + "/Root" + src() + "/deep/b.txt"), QByteArray("beta"));
         const QStringList messages = logMessages("Copy");
         QCOMPARE(messages.size(), 3);
         QVERIFY(messages.first().startsWith("Writing in valid media type :"));
@@ -130,7 +117,7 @@ private slots:
         QFETCH(QByteArray, job);
         QFETCH(int, status);
         job.replace("DEST", dest().toUtf8()).replace("SRC", src().toUtf8());
-        writeFile(home() + "/J.mvj", job);
+        writeTestFile(home() + "/J.mvj", job);
         const CliRun run = cli({"run", "J"});
         QVERIFY2(run.exitCode == status, qPrintable(run.err));
         QCOMPARE(cli({"run", "Nobody"}).exitCode, 3);
@@ -149,9 +136,9 @@ private slots:
         for (const QStringList& pair : settings)
             QCOMPARE(cli(QStringList{"alerts", "set"} + pair).exitCode, 0);
 
-        writeFile(home() + "/Media.mvj",
-                  jobText("Media", "/media/mirtavel-absent-medium/bk", src(), "folder")
-                      .replace("Hora=00:00:00", "Hora=00:00:00\nProximo=01/01/2020 10:00:00"));
+        writeTestFile(home() + "/Media.mvj",
+                      jobText("Media", "/media/mirtavel-absent-medium/bk", src(), "folder")
+                          .replace("Hora=00:00:00", "Hora=00:00:00\nProximo=01/01/2020 10:00:00"));
         const CliRun run = cli({"run", "Media"});
         QCOMPARE(run.exitCode, 2);
         const QString shown = cli({"show", "Media"}).out;
@@ -168,9 +155,11 @@ private slots:
 
     void daemonOnceRunsDueJobsInOrderAndSkipsBadFiles()
     {
-        writeFile(home() + "/C-third.mvj", jobText("C-third", dest(), src() + "/a.txt", "file"));
-        writeFile(home() + "/B-bad.mvj", "[LOG]\nBIcon=lots\n");
-        writeFile(home() + "/a-first.mvj", jobText("a-first", dest(), src() + "/a.txt", "file"));
+        writeTestFile(home() + "/C-third.mvj",
+                      jobText("C-third", dest(), src() + "/a.txt", "file"));
+        writeTestFile(home() + "/B-bad.mvj", "[LOG]\nBIcon=lots\n");
+        writeTestFile(home() + "/a-first.mvj",
+                      jobText("a-first", dest(), src() + "/a.txt", "file"));
         const CliRun run = cli({"--verbose", "daemon", "--once"});
         QCOMPARE(run.exitCode, 1);
         const qsizetype first = run.out.indexOf("a-first: done");
@@ -187,8 +176,9 @@ private slots:
     void twoDaemonsNeverRunAJobTwice()
     {
         for (int i = 0; i < 400; ++i)
-            writeFile(src() + QStringLiteral("/many/f%1.bin").arg(i), QByteArray(64 * 1024, 'x'));
-        writeFile(home() + "/Big.mvj", jobText("Big", dest(), src(), "folder"));
+            writeTestFile(src() + QStringLiteral("/many/f%1.bin").arg(i),
+                          QByteArray(64 * 1024, 'x'));
+        writeTestFile(home() + "/Big.mvj", jobText("Big", dest(), src(), "folder"));
         QProcess first, second;
         for (QProcess* daemon : {&first, &second}) {
             daemon->setProcessEnvironment(m_env);
@@ -206,14 +196,14 @@ private slots:
         const int files = 1500;
         const int size = 128 * 1024;
         for (int i = 0; i < files; ++i)
-            writeFile(src() + QStringLiteral("/big/f%1.bin").arg(i, 4, 10, QChar('0')),
-                      QByteArray(size, 'o'));
-        writeFile(home() + "/Big.mvj", jobText("Big", dest(), src(), "folder"));
+            writeTestFile(src() + QStringLiteral("/big/f%1.bin").arg(i, 4, 10, QChar('0')),
+                          QByteArray(size, 'o'));
+        writeTestFile(home() + "/Big.mvj", jobText("Big", dest(), src(), "folder"));
         QCOMPARE(cli({"run", "Big"}).exitCode, 0);
         const QString recorded = cli({"show", "Big"}).out;
         for (int i = 0; i < files; ++i)
-            writeFile(src() + QStringLiteral("/big/f%1.bin").arg(i, 4, 10, QChar('0')),
-                      QByteArray(size, 'n'));
+            writeTestFile(src() + QStringLiteral("/big/f%1.bin").arg(i, 4, 10, QChar('0')),
+                          QByteArray(size, 'n'));
 
         QProcess run;
         run.setProcessEnvironment(m_env);
@@ -221,7 +211,7 @@ private slots:
         const QString firstCopy = dest() + "/Root" + src() + "/big/f0000.bin";
         QElapsedTimer waited;
         waited.start();
-        while (readFile(firstCopy).at(0) != 'n' && waited.elapsed() < 60000)
+        while (readTestFile(firstCopy).at(0) != 'n' && waited.elapsed() < 60000)
             QTest::qWait(5);
         ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
         QVERIFY(run.waitForFinished(60000));
@@ -235,7 +225,7 @@ private slots:
         while (it.hasNext()) {
             const QString path = it.next();
             QVERIFY2(QFileInfo(path).fileName().startsWith('f'), qPrintable(path)); // no leftovers
-            const QByteArray bytes = readFile(path);
+            const QByteArray bytes = readTestFile(path);
             QCOMPARE(bytes.size(), size);
             QVERIFY(bytes == QByteArray(size, 'o') || bytes == QByteArray(size, 'n'));
             fresh += bytes.at(0) == 'n';

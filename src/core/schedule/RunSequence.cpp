@@ -152,48 +152,64 @@ public:
         return isDue(again, s.clock.now());
     }
 
-    void runCopies(EngineContext& engines)
+    // How one source entry is handed to an engine, by its kind.
+    struct EntryHandlers
     {
-        for (int j = 0; j < kSlotCount && !feedback.stopped(); ++j) {
-            const QString& local = job.Local[static_cast<std::size_t>(j)];
-            const QString& kind = job.LocalTipo[static_cast<std::size_t>(j)];
+        std::function<EntryOutcome(const QString& local)> folder;
+        std::function<EntryOutcome(const QString& local)> file;
+        std::function<EntryOutcome(const QString& folder, const QString& ext)> ext;
+    };
+
+    // Each non-empty source entry in index order; a kind other than "folder",
+    // "file" or "ext" (exactly so) is passed over. An entry that fails as a whole
+    // switches the busy indicator off and the run goes on with the next one.
+    void forEachEntry(const EntryHandlers& handle)
+    {
+        for (std::size_t j = 0; j < kSlotCount && !feedback.stopped(); ++j) {
+            const QString& local = job.Local[j];
+            const QString& kind = job.LocalTipo[j];
             if (local.isEmpty())
                 continue;
             EntryOutcome entry;
             step([&] {
                 if (kind == QLatin1String("folder"))
-                    entry = CopyFolder(local, job.Destino, engines);
+                    entry = handle.folder(local);
                 else if (kind == QLatin1String("file"))
-                    entry = CopyOneFile(local, job.Destino, engines);
+                    entry = handle.file(local);
                 else if (kind == QLatin1String("ext"))
-                    entry = CopyExt(MaskFolder(local), job.Destino, engines, MaskExt(local));
+                    entry = handle.ext(MaskFolder(local), MaskExt(local));
             });
             if (!entry.failure.isEmpty())
                 busy(false);
         }
     }
 
+    void runCopies(EngineContext& engines)
+    {
+        forEachEntry({
+            [&](const QString& local) { return CopyFolder(local, job.Destino, engines); },
+            [&](const QString& local) { return CopyOneFile(local, job.Destino, engines); },
+            [&](const QString& folder, const QString& ext) {
+                return CopyExt(folder, job.Destino, engines, ext);
+            },
+        });
+    }
+
     void runArchive(EngineContext& engines)
     {
         QStringList arquivosZip;
-        for (int j = 0; j < kSlotCount && !feedback.stopped(); ++j) {
-            const QString& local = job.Local[static_cast<std::size_t>(j)];
-            const QString& kind = job.LocalTipo[static_cast<std::size_t>(j)];
-            if (local.isEmpty())
-                continue;
-            EntryOutcome entry;
-            step([&] {
-                if (kind == QLatin1String("folder"))
-                    entry = ZipAddFolder(local, job.Destino, engines, arquivosZip);
-                else if (kind == QLatin1String("file"))
-                    arquivosZip << local;
-                else if (kind == QLatin1String("ext"))
-                    entry = ZipAddExt(MaskFolder(local), job.Destino, engines, MaskExt(local),
-                                      arquivosZip);
-            });
-            if (!entry.failure.isEmpty())
-                busy(false);
-        }
+        forEachEntry({
+            [&](const QString& local) {
+                return ZipAddFolder(local, job.Destino, engines, arquivosZip);
+            },
+            [&](const QString& local) {
+                arquivosZip << local;
+                return EntryOutcome::done();
+            },
+            [&](const QString& folder, const QString& ext) {
+                return ZipAddExt(folder, job.Destino, engines, ext, arquivosZip);
+            },
+        });
         if (feedback.stopped())
             return;
 

@@ -1,22 +1,11 @@
-#include "AlertDoubles.h"
-#include "RecordingFeedback.h"
-#include "alerts/AlertSettings.h"
-#include "alerts/SendMail.h"
-#include "alerts/ShutdownAfterBackup.h"
-#include "jobs/JobFile.h"
-#include "log/LogMe.h"
+#include "RunFixture.h"
+#include "TestFiles.h"
 #include "log/LogReader.h"
-#include "platform/MountTable.h"
-#include "platform/SettingsStore.h"
-#include "schedule/RunSequence.h"
 #include "text/Texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 using namespace mirtavel;
 
@@ -32,48 +21,18 @@ QString mailBody(const QByteArray& message)
     return QString::fromUtf8(QByteArray::fromBase64(message.mid(start + 4)));
 }
 
-QByteArray readFile(const QString& path)
+// Sources, a destination, and the run's world.
+struct Fixture : RunFixture
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-// A program folder, sources and a destination, and every part a run talks to.
-struct Fixture
-{
-    QTemporaryDir temp;
-    QString home = temp.filePath("home");
     QString sources = temp.filePath("src");
     QString dest = temp.filePath("dest");
-    FixedClock clock{kNow};
-    JobFiles files{home};
-    LogMe log{home, clock};
-    RecordingFeedback feedback;
-    FixedMountTable mounts{"22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"};
-    SettingsStore store{temp.filePath("config")};
-    AlertSettings alertSettings{store, QStringLiteral("Automatic BackUp")};
-    RecordingTransport transport;
-    RecordingRunner runner;
-    SendMail alerts{alertSettings, transport, runner, clock, QStringLiteral("thishost")};
-    ShutdownDouble shutdownService;
-    PromptDouble prompt;
-    ShutdownAfterBackup shutdown{shutdownService, prompt, log, QStringLiteral("mirtavel")};
-    RunSequence runs{RunServices{files, log, feedback, clock, mounts, alerts, shutdown}};
 
-    Fixture()
+    Fixture() : RunFixture(kNow)
     {
         QDir().mkpath(home);
         QDir().mkpath(dest);
-        writeFile(sources + "/a.txt", "alpha");
-        writeFile(sources + "/sub/b.txt", "beta");
+        writeTestFile(sources + "/a.txt", "alpha");
+        writeTestFile(sources + "/sub/b.txt", "beta");
         alertSettings.store(AlertKey::Message, "1");
         alertSettings.store(AlertKey::SmtpServer, "127.0.0.1");
         alertSettings.store(AlertKey::SmtpSender, "mirtavel@example.com");
@@ -117,7 +76,7 @@ struct Fixture
     QStringList logMessages(const QString& name = "Docs") const
     {
         QStringList messages;
-        for (const LogEntry& entry : parseLog(readFile(log.logPath(name))))
+        for (const LogEntry& entry : parseLog(readTestFile(log.logPath(name))))
             messages << entry.message;
         return messages;
     }
@@ -139,10 +98,10 @@ private slots:
         job.BIcon = kStateMediaFailed;
         job.Seg = kFalse;
         f.saved(job);
-        const QByteArray before = readFile(f.home + "/Docs.mvj");
+        const QByteArray before = readTestFile(f.home + "/Docs.mvj");
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(!outcome.due);
-        QCOMPARE(readFile(f.home + "/Docs.mvj"), before);
+        QCOMPARE(readTestFile(f.home + "/Docs.mvj"), before);
         QVERIFY(f.feedback.calls.isEmpty());
         QVERIFY(!QFile::exists(f.home + "/Docs.LOG"));
     }
@@ -175,8 +134,8 @@ private slots:
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(outcome.due && !outcome.mediaFailed && outcome.warnings == 0);
         const QString mirror = f.dest + "/Root" + f.sources;
-        QCOMPARE(readFile(mirror + "/a.txt"), QByteArray("alpha"));
-        QCOMPARE(readFile(mirror + "/sub/b.txt"), QByteArray("beta"));
+        QCOMPARE(readTestFile(mirror + "/a.txt"), QByteArray("alpha"));
+        QCOMPARE(readTestFile(mirror + "/sub/b.txt"), QByteArray("beta"));
         QCOMPARE(f.logMessages(), (QStringList{"Writing in valid media type :ext4",
                                                "Starting backup job.", "End backup"}));
         const BackUpJob after = f.onDisk();
@@ -313,8 +272,8 @@ private slots:
         BackUpJob job = f.copyJob();
         f.saved(job);
         QFile::rename(f.home + "/Docs.mvj", f.home + "/Orphan.mvj");
-        QByteArray text = readFile(f.home + "/Orphan.mvj").replace("Nome=Docs\r\n", "");
-        writeFile(f.home + "/Orphan.mvj", text);
+        QByteArray text = readTestFile(f.home + "/Orphan.mvj").replace("Nome=Docs\r\n", "");
+        writeTestFile(f.home + "/Orphan.mvj", text);
         f.run("Orphan.mvj");
         QCOMPARE(f.onDisk("Orphan").Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
         QCOMPARE(QDir(f.home).entryList({"*.mvj"}, QDir::Files | QDir::Hidden),
