@@ -20,26 +20,7 @@ printf 'scan of 1000 job files: %.2f ms CPU (goal 50 ms, ratio %s)\n' \
   "$(echo "$per_scan * 1000" | bc -l)" "$(ratio "$per_scan" 0.050)"
 
 # The trees of the engine benchmarks: 20,000 small files and 8 of 64 MiB.
-python3 - "$work/small" "$work/large" <<'PY'
-import os, random, sys
-small, large = sys.argv[1], sys.argv[2]
-rng = random.Random(7)
-block = os.urandom(16 * 1024)
-for top in range(40):
-    for sub in range(50):
-        folder = os.path.join(small, f"d{top:02}", f"s{sub:02}")
-        os.makedirs(folder)
-        for n in range(10):
-            with open(os.path.join(folder, f"f{n}.dat"), "wb") as f:
-                f.write(block[:rng.randint(1, 16) * 1024])
-os.makedirs(large)
-chunk = os.urandom(1 << 20)
-for n in range(8):
-    with open(os.path.join(large, f"big{n}.bin"), "wb") as f:
-        for _ in range(64):
-            f.write(chunk)
-PY
-sync
+make_copy_trees "$work/small" "$work/large"
 
 home="$work/home"
 dest="$work/dest"
@@ -49,15 +30,6 @@ job() { # NAME TIPO DESTINO SOURCE
     "$1" "$2" "$3" "$4" >"$home/$1.mvj"
 }
 bench_reset() { rm -rf "$dest"; mkdir -p "$dest"; sync; }
-seconds_of() {
-  bench_reset
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 for tree in small large; do
   job "copy-$tree" 0 "$dest" "$work/$tree"
