@@ -11,44 +11,10 @@ work=$(mktemp -d /tmp/mirtavel-copy-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # 20,000 files of 1 to 16 KiB in 2,000 folders (40 x 50), and 8 files of 64 MiB.
-python3 - "$work/small" "$work/large" <<'PY'
-import os, random, sys
-small, large = sys.argv[1], sys.argv[2]
-rng = random.Random(7)
-block = os.urandom(16 * 1024)
-for top in range(40):
-    for sub in range(50):
-        folder = os.path.join(small, f"d{top:02}", f"s{sub:02}")
-        os.makedirs(folder)
-        for n in range(10):
-            size = rng.randint(1, 16) * 1024
-            with open(os.path.join(folder, f"f{n}.dat"), "wb") as f:
-                f.write(block[:size])
-os.makedirs(large)
-chunk = os.urandom(1 << 20)
-for n in range(8):
-    with open(os.path.join(large, f"big{n}.bin"), "wb") as f:
-        for _ in range(64):
-            f.write(chunk)
-PY
-sync
+make_copy_trees "$work/small" "$work/large"
 
 dest="$work/dest"
 bench_reset() { rm -rf "$dest"; mkdir -p "$dest"; sync; }
-
-# seconds_of CMD...: wall time of one run of CMD into an emptied destination.
-seconds_of() {
-  bench_reset
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
 
 for tree in small large; do
   src="$work/$tree"

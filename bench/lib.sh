@@ -1,4 +1,45 @@
 # Shared helpers of the benchmark scripts.
+# seconds_of CMD...: wall time of one run of CMD, after bench_reset when defined.
+seconds_of() {
+  if declare -F bench_reset >/dev/null; then bench_reset; fi
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+# median X...: the median of the numbers.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+# make_copy_trees SMALL LARGE: 20,000 files of 1 to 16 KiB in 2,000 folders
+# (40 x 50) under SMALL, and 8 files of 64 MiB under LARGE; random bytes.
+make_copy_trees() {
+  python3 - "$1" "$2" <<'PY'
+import os, random, sys
+small, large = sys.argv[1], sys.argv[2]
+rng = random.Random(7)
+block = os.urandom(16 * 1024)
+for top in range(40):
+    for sub in range(50):
+        folder = os.path.join(small, f"d{top:02}", f"s{sub:02}")
+        os.makedirs(folder)
+        for n in range(10):
+            size = rng.randint(1, 16) * 1024
+            with open(os.path.join(folder, f"f{n}.dat"), "wb") as f:
+                f.write(block[:size])
+os.makedirs(large)
+chunk = os.urandom(1 << 20)
+for n in range(8):
+    with open(os.path.join(large, f"big{n}.bin"), "wb") as f:
+        for _ in range(64):
+            f.write(chunk)
+PY
+  sync
+}
+
 # median_seconds N CMD...: runs CMD N times (with bench_reset before each run when
 # defined) and prints the median wall time in seconds.
 median_seconds() {

@@ -17,12 +17,15 @@ constexpr std::array kCommands{
     Command{"show", "NAME", "every key of one job", runShow},
     Command{"plan", "[--at \"dd/mm/yyyy hh:mm:ss\"]", "which jobs are due and when they run next",
             runPlan},
+    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
+            "list an archive's entries, or extract them all into DIR", runRestore},
     Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
     Command{"alerts", "show|set KEY [VALUE]|test [MESSAGE]",
             "the alert settings; set one (the password from stdin); send a test alert", runAlerts},
     Command{"lang", "[pt|en]", "the language in force; store a choice", runLang},
-    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
-            "list an archive's entries, or extract them all into DIR", runRestore},
+    Command{"run", "NAME", "start a job now, whatever its schedule", runRun},
+    Command{"daemon", "[--once]", "run due jobs, scanning every 31 seconds (--once: one scan)",
+            runDaemon},
 };
 
 const Command* findCommand(const QString& name)

@@ -31,7 +31,9 @@ StopSignals::StopSignals()
 {
     if (::pipe2(g_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wakeFds[0] = g_wakeFds[1] = -1;
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -1,5 +1,6 @@
 #include "TerminalFeedback.h"
 
+#include "StopSignals.h"
 #include "text/Texts.h"
 
 #include <unistd.h>
@@ -37,6 +38,11 @@ void TerminalFeedback::Trabalhando(bool busy)
     } catch (const MissingText&) {
         line(QStringLiteral("Ready."));
     }
+}
+
+bool TerminalFeedback::yield()
+{
+    return !StopSignals::requested();
 }
 
 void TerminalFeedback::progress(std::int64_t filesDone, std::int64_t bytesDone,

@@ -8,7 +8,7 @@ namespace mirtavel::cli {
 
 // Run feedback for the terminal: status lines, the scheduler state and the
 // ready text, each on a line of its own, when `show` is set (stdout is a
-// terminal, or --verbose). Never asks a run to stop.
+// terminal, or --verbose). Asks a run to stop once SIGINT or SIGTERM came.
 class TerminalFeedback final : public RunFeedback
 {
 public:
@@ -24,7 +24,7 @@ public:
     void DrawGRID() override {}
     void progress(std::int64_t filesDone, std::int64_t bytesDone, std::int64_t filesTotal,
                   std::int64_t bytesTotal) override;
-    bool yield() override { return true; }
+    bool yield() override;
 
 private:
     void line(const QString& text);

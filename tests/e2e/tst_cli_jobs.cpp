@@ -1,21 +1,11 @@
 #include "CliRunner.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 class TestCliJobs : public QObject
 {
@@ -30,18 +20,19 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         // Written by hand, as an older system would: CR LF, Windows-1252, odd spellings.
-        writeFile(m_home.filePath("b-weekly.mvj"),
-                  "[GERAL]\r\nNome=B\xe9 weekly\r\nTipo=0\r\nDestino = \"/media/bk\" \r\n"
-                  "[Agenda]\r\nManual=0\r\nHora=12:00\r\nProximo=11/12/2026 12:00:00\r\n"
-                  "Ultimo=04/12/2026 "
-                  "12:00:31\r\n[Dias]\r\nSeg=-1\r\nQua=true\r\nSex=TRUE\r\n[LOG]\r\nBIcon=0\r\n");
-        writeFile(m_home.filePath("A-hand.mvj"),
-                  "[Geral]\nNome=A hand\nDesligar=1\n[LOG]\nBIcon=3\n[Agenda]\nManual=True\n");
-        writeFile(m_home.filePath("C-broken.mvj"), "[Agenda]\nVersions=300\n");
-        writeFile(m_home.filePath("D-interval.mvj"),
-                  "[Geral]\nNome=D interval\n[Agenda]\nScheduleType=True\nScheduleInterval=3\n"
-                  "Hora=12:00:00\nProximo=12/12/2026 09:00:00\n[Dias]\nSab=True\n");
-        writeFile(m_home.filePath(".mvj"), "[Geral]\nNome=hidden\n");
+        writeTestFile(
+            m_home.filePath("b-weekly.mvj"),
+            "[GERAL]\r\nNome=B\xe9 weekly\r\nTipo=0\r\nDestino = \"/media/bk\" \r\n"
+            "[Agenda]\r\nManual=0\r\nHora=12:00\r\nProximo=11/12/2026 12:00:00\r\n"
+            "Ultimo=04/12/2026 "
+            "12:00:31\r\n[Dias]\r\nSeg=-1\r\nQua=true\r\nSex=TRUE\r\n[LOG]\r\nBIcon=0\r\n");
+        writeTestFile(m_home.filePath("A-hand.mvj"),
+                      "[Geral]\nNome=A hand\nDesligar=1\n[LOG]\nBIcon=3\n[Agenda]\nManual=True\n");
+        writeTestFile(m_home.filePath("C-broken.mvj"), "[Agenda]\nVersions=300\n");
+        writeTestFile(m_home.filePath("D-interval.mvj"),
+                      "[Geral]\nNome=D interval\n[Agenda]\nScheduleType=True\nScheduleInterval=3\n"
+                      "Hora=12:00:00\nProximo=12/12/2026 09:00:00\n[Dias]\nSab=True\n");
+        writeTestFile(m_home.filePath(".mvj"), "[Geral]\nNome=hidden\n");
     }
 
     void listTsv()

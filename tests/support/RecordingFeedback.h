@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace mirtavel {
 
@@ -17,6 +18,7 @@ public:
     QStringList statusTexts;
     int yields = 0;
     int stopAfterYields = -1;
+    std::function<void(int)> onYield; // called with the count of yields so far
     std::int64_t lastFiles = 0;
     std::int64_t lastBytes = 0;
 
@@ -44,6 +46,8 @@ public:
     bool yield() override
     {
         ++yields;
+        if (onYield)
+            onYield(yields);
         return stopAfterYields < 0 || yields < stopAfterYields;
     }
 };

@@ -15,9 +15,11 @@ struct Command
 int runList(CliContext& context, const QStringList& args);
 int runShow(CliContext& context, const QStringList& args);
 int runPlan(CliContext& context, const QStringList& args);
+int runRestore(CliContext& context, const QStringList& args);
 int runLog(CliContext& context, const QStringList& args);
 int runAlerts(CliContext& context, const QStringList& args);
 int runLang(CliContext& context, const QStringList& args);
-int runRestore(CliContext& context, const QStringList& args);
+int runRun(CliContext& context, const QStringList& args);
+int runDaemon(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli

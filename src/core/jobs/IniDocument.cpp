@@ -1,13 +1,17 @@
 #include "jobs/IniDocument.h"
 
-#include <QRegularExpression>
-
 namespace mirtavel {
 
 namespace {
 
 std::optional<QString> sectionName(const QString& line)
 {
+    // Most lines are keys: look at the first non-blank character before copying.
+    qsizetype first = 0;
+    while (first < line.size() && line.at(first).isSpace())
+        ++first;
+    if (first == line.size() || line.at(first) != QLatin1Char('['))
+        return std::nullopt;
     const QString trimmed = line.trimmed();
     if (!trimmed.startsWith(QLatin1Char('[')))
         return std::nullopt;
@@ -33,57 +37,94 @@ std::optional<KeyLine> keyLine(const QString& line)
     return KeyLine{line.left(eq).trimmed(), line.mid(eq + 1)};
 }
 
-bool sameName(const QString& a, const QString& b)
+} // namespace
+
+// Section and key names are ASCII in practice: fold those fast.
+QString IniDocument::foldName(const QString& name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    QString folded = name;
+    for (QChar& ch : folded) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80)
+            return name.toCaseFolded();
+        if (u >= u'A' && u <= u'Z')
+            ch = QChar(u + (u'a' - u'A'));
+    }
+    return folded;
 }
 
-} // namespace
+namespace {} // namespace
 
 IniDocument IniDocument::fromText(const QString& text)
 {
     IniDocument doc;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    doc.m_lines = text.split(lineBreak);
-    // A text ending with a line break leaves one empty piece that is no line.
-    if (!doc.m_lines.isEmpty() && doc.m_lines.constLast().isEmpty())
-        doc.m_lines.removeLast();
+    // Lines end with CR LF, LF or CR; a last line without an end counts too.
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r'))
+            continue;
+        doc.m_lines << text.mid(start, i - start);
+        if (ch == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        doc.m_lines << text.mid(start);
+    doc.reindex();
     return doc;
 }
 
-std::optional<IniDocument::Range> IniDocument::findSection(const QString& section) const
+void IniDocument::reindex()
 {
+    m_sections.clear();
+    Section* current = nullptr;
     for (int i = 0; i < m_lines.size(); ++i) {
-        const auto name = sectionName(m_lines.at(i));
-        if (!name || !sameName(*name, section))
+        const QString& line = m_lines.at(i);
+        if (const auto name = sectionName(line)) {
+            if (current)
+                current->range.end = i;
+            m_sections.push_back({foldName(*name), {i, i + 1}, {}});
+            current = &m_sections.back();
             continue;
-        int end = i + 1;
-        while (end < m_lines.size() && !sectionName(m_lines.at(end)))
-            ++end;
-        return Range{i, end};
+        }
+        if (!current)
+            continue;
+        if (const auto key = keyLine(line)) {
+            const QString folded = foldName(key->key);
+            if (!current->keys.contains(folded))
+                current->keys.insert(folded, i);
+        }
     }
-    return std::nullopt;
+    if (current)
+        current->range.end = static_cast<int>(m_lines.size());
 }
 
-int IniDocument::findKey(const Range& range, const QString& key) const
+const IniDocument::Section* IniDocument::findFoldedSection(const QString& folded) const
 {
-    for (int i = range.header + 1; i < range.end; ++i) {
-        const auto line = keyLine(m_lines.at(i));
-        if (line && sameName(line->key, key))
-            return i;
+    for (const Section& candidate : m_sections) {
+        if (candidate.name == folded)
+            return &candidate;
     }
-    return -1;
+    return nullptr;
+}
+
+std::optional<QString> IniDocument::rawValueOfFolded(const QString& section,
+                                                     const QString& key) const
+{
+    const Section* found = findFoldedSection(section);
+    if (!found)
+        return std::nullopt;
+    const int index = found->keys.value(key, -1);
+    if (index < 0)
+        return std::nullopt;
+    return keyLine(m_lines.at(index))->value;
 }
 
 std::optional<QString> IniDocument::rawValue(const QString& section, const QString& key) const
 {
-    const auto range = findSection(section);
-    if (!range)
-        return std::nullopt;
-    const int index = findKey(*range, key);
-    if (index < 0)
-        return std::nullopt;
-    return keyLine(m_lines.at(index))->value;
+    return rawValueOfFolded(foldName(section), foldName(key));
 }
 
 QString IniDocument::readForm(const QString& raw)
@@ -99,7 +140,12 @@ QString IniDocument::readForm(const QString& raw)
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
 {
-    if (auto raw = rawValue(section, key))
+    return valueOfFolded(foldName(section), foldName(key));
+}
+
+std::optional<QString> IniDocument::valueOfFolded(const QString& section, const QString& key) const
+{
+    if (auto raw = rawValueOfFolded(section, key))
         return readForm(*raw);
     return std::nullopt;
 }
@@ -108,27 +154,31 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
 {
     Q_ASSERT(!value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')));
     const QString line = key + QLatin1Char('=') + value;
-    const auto range = findSection(section);
-    if (!range) {
+    const Section* found = findFoldedSection(foldName(section));
+    if (!found) {
         m_lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
+        reindex();
         return;
     }
-    if (const int index = findKey(*range, key); index >= 0) {
+    if (const int index = found->keys.value(foldName(key), -1); index >= 0) {
         m_lines[index] = line;
         return;
     }
     // After the last non-blank line of the section, so blank separators stay below.
-    int insertAt = range->end;
-    while (insertAt > range->header + 1 && m_lines.at(insertAt - 1).trimmed().isEmpty())
+    int insertAt = found->range.end;
+    while (insertAt > found->range.header + 1 && m_lines.at(insertAt - 1).trimmed().isEmpty())
         --insertAt;
     m_lines.insert(insertAt, line);
+    reindex();
 }
 
 void IniDocument::removeKey(const QString& section, const QString& key)
 {
-    if (const auto range = findSection(section)) {
-        if (const int index = findKey(*range, key); index >= 0)
+    if (const Section* found = findFoldedSection(foldName(section))) {
+        if (const int index = found->keys.value(foldName(key), -1); index >= 0) {
             m_lines.removeAt(index);
+            reindex();
+        }
     }
 }
 
@@ -145,8 +195,8 @@ QStringList IniDocument::sections() const
 QStringList IniDocument::keys(const QString& section) const
 {
     QStringList names;
-    if (const auto range = findSection(section)) {
-        for (int i = range->header + 1; i < range->end; ++i) {
+    if (const Section* found = findFoldedSection(foldName(section))) {
+        for (int i = found->range.header + 1; i < found->range.end; ++i) {
             if (const auto line = keyLine(m_lines.at(i)))
                 names << line->key;
         }

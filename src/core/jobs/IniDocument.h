@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace mirtavel {
 
@@ -19,6 +21,12 @@ public:
     std::optional<QString> rawValue(const QString& section, const QString& key) const;
     // The value with blanks around it and one pair of enclosing quotes dropped.
     std::optional<QString> value(const QString& section, const QString& key) const;
+    // The same with both names already passed through foldName, for callers that
+    // look the same names up in many files.
+    std::optional<QString> valueOfFolded(const QString& section, const QString& key) const;
+
+    // A name as lookups compare it: without regard to case.
+    static QString foldName(const QString& name);
 
     // Replaces the value in place, or adds the key at the end of its section, or
     // adds the section at the end. The value must hold no line break.
@@ -39,10 +47,21 @@ private:
         int header = -1; // line of "[section]"
         int end = -1;    // one past the last line of the section
     };
-    std::optional<Range> findSection(const QString& section) const;
-    int findKey(const Range& range, const QString& key) const;
+    // Where each section and key stands, names folded to lower case; the first of
+    // duplicates wins. Rebuilt after every change.
+    struct Section
+    {
+        QString name;
+        Range range;
+        QHash<QString, int> keys; // key -> line
+    };
+
+    void reindex();
+    const Section* findFoldedSection(const QString& folded) const;
+    std::optional<QString> rawValueOfFolded(const QString& section, const QString& key) const;
 
     QStringList m_lines;
+    std::vector<Section> m_sections;
 };
 
 } // namespace mirtavel

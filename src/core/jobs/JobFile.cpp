@@ -47,8 +47,8 @@ JobReadResult JobFiles::ReadBK(const QString& fileName) const
 
     BackUpJob job;
     for (const JobKey& key : jobFileKeys()) {
-        const QString value =
-            doc.value(key.section, key.key).value_or(key.fallback.value_or(QString()));
+        const QString value = doc.valueOfFolded(key.foldedSection, key.foldedKey)
+                                  .value_or(key.fallback.value_or(QString()));
         if (value.isEmpty())
             continue;
         if (!readInto(job, key, value)) {

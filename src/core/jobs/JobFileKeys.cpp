@@ -1,6 +1,9 @@
 #include "jobs/JobFileKeys.h"
 
-#include <QRegularExpression>
+#include "jobs/IniDocument.h"
+
+#include <QLocale>
+#include <cmath>
 #include <limits>
 
 namespace mirtavel {
@@ -12,6 +15,8 @@ JobKey makeKey(const QString& section, const QString& key, ValueKind kind, JobKe
     JobKey k;
     k.section = section;
     k.key = key;
+    k.foldedSection = IniDocument::foldName(section);
+    k.foldedKey = IniDocument::foldName(key);
     k.kind = kind;
     k.field = field;
     return k;
@@ -110,10 +115,11 @@ bool isComment(const JobKey& key)
 
 std::optional<qint64> parseInteger(const QString& value)
 {
-    static const QRegularExpression digits(QStringLiteral(R"(^[+-]?\d{1,18}$)"));
-    if (!digits.match(value).hasMatch())
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok, 10);
+    if (!ok)
         return std::nullopt;
-    return value.toLongLong();
+    return number;
 }
 
 std::optional<Flag> parseFlag(const QString& value)
@@ -122,10 +128,11 @@ std::optional<Flag> parseFlag(const QString& value)
         return kTrue;
     if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return kFalse;
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
-    if (!number.match(value).hasMatch())
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value, &ok);
+    if (!ok || !std::isfinite(number))
         return std::nullopt;
-    return toFlag(value.toDouble() != 0.0);
+    return toFlag(number != 0.0);
 }
 
 } // namespace

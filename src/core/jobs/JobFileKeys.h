@@ -26,6 +26,8 @@ struct JobKey
 
     QString section;
     QString key;
+    QString foldedSection; // the names as INI lookups compare them
+    QString foldedKey;
     ValueKind kind = ValueKind::Text;
     Field field;
     int slot = -1;      // index into a TextSlots field

@@ -52,6 +52,13 @@ LogMe::LogMe(QString programFolder, const Clock& clock)
     : m_folder(std::move(programFolder)), m_clock(clock)
 {}
 
+int LogMe::askedCount(int logType) const
+{
+    if (logType < kLogError || logType > kLogInformation)
+        return 0;
+    return m_asked[static_cast<std::size_t>(logType)];
+}
+
 QString LogMe::logPath(const QString& backUpName) const
 {
     if (!leavesFolderProblem(backUpName).isEmpty())
@@ -63,6 +70,8 @@ bool LogMe::SaveToLog(const QString& message, const QString& backUpName, int log
                       int saveType) noexcept
 {
     Q_UNUSED(saveType);
+    if (logType >= kLogError && logType <= kLogInformation)
+        ++m_asked[static_cast<std::size_t>(logType)];
     if (LOGLevelAtual == 0 || (LOGLevelAtual == 1 && logType == kLogInformation))
         return false;
     try {

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace mirtavel {
@@ -39,7 +40,13 @@ public:
 
     const QString& programFolder() const { return m_folder; }
 
+    // Entries asked for since the last reset, by LogType, whether or not the
+    // level let them into the file: what a run reports as its outcome.
+    int askedCount(int logType) const;
+    void resetCounts() { m_asked = {}; }
+
 private:
+    std::array<int, 4> m_asked{};
     QString m_folder;
     const Clock& m_clock;
 };

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,8 +30,9 @@ RunLock::RunLock(const QString& programFolder, Wait wait)
         result = ::flock(fd, operation);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        m_error = errno == EWOULDBLOCK ? QStringLiteral("another run is in progress")
-                                       : QString::fromLocal8Bit(std::strerror(errno));
+        m_busy = errno == EWOULDBLOCK;
+        m_error = m_busy ? QStringLiteral("another run is in progress")
+                         : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
         return;
     }

@@ -10,7 +10,11 @@ namespace mirtavel {
 class RunLock
 {
 public:
-    enum class Wait { No, Yes };
+    enum class Wait
+    {
+        No,
+        Yes
+    };
 
     // Takes the lock; `held()` says whether it was had.
     RunLock(const QString& programFolder, Wait wait);
@@ -19,12 +23,15 @@ public:
     RunLock& operator=(const RunLock&) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // Another holder has the lock (as opposed to a lock file that cannot be had).
+    bool busy() const { return m_busy; }
     const QString& error() const { return m_error; }
 
     static QString lockFileName();
 
 private:
     int m_fd = -1;
+    bool m_busy = false;
     QString m_error;
 };
 

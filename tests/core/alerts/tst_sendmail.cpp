@@ -1,3 +1,4 @@
+#include "AlertDoubles.h"
 #include "SmtpTestServer.h"
 #include "alerts/MailMessage.h"
 #include "alerts/SendMail.h"
@@ -16,30 +17,6 @@ using namespace Qt::StringLiterals;
 using testing::SmtpTestServer;
 
 namespace {
-
-// Counts what would have gone out, for the cases where nothing may.
-class RecordingTransport final : public MailTransport
-{
-public:
-    QString send(const SmtpRequest&, const QByteArray&) override
-    {
-        ++calls;
-        return QString();
-    }
-    int calls = 0;
-};
-
-class RecordingRunner final : public ProcessRunner
-{
-public:
-    bool isAvailable(const QString&) const override { return true; }
-    ProcessOutcome run(const ProcessRequest& request) override
-    {
-        requests << request;
-        return {true, QString()};
-    }
-    QList<ProcessRequest> requests;
-};
 
 // A loopback port that accepts connections but never says a word.
 class SilentListener
@@ -288,7 +265,7 @@ private slots:
         RecordingRunner runner;
         SendMail sender(settings, transport, runner, m_clock, u"thispc"_s);
         QVERIFY(!sender.SendAlert(BackUpJob{}, u"x"_s).sent);
-        QCOMPARE(transport.calls, 0);
+        QVERIFY(transport.messages.isEmpty());
         QVERIFY(runner.requests.isEmpty());
     }
 };

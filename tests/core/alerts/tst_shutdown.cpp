@@ -1,3 +1,4 @@
+#include "AlertDoubles.h"
 #include "SmtpTestServer.h"
 #include "alerts/ShutdownAfterBackup.h"
 #include "platform/TextCodec.h"
@@ -8,61 +9,6 @@
 
 using namespace mirtavel;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Records every power request; never reaches the real machine.
-class ShutdownDouble final : public ShutdownService
-{
-public:
-    PowerRightAnswer right{PowerRight::Granted, QString()};
-    PowerRequestAnswer local{true, QString()};
-    PowerRequestAnswer remote{true, QString()};
-    QList<int> powerOffs;
-    QStringList remoteHosts;
-    int rightChecks = 0;
-
-    PowerRightAnswer powerOffRight() override
-    {
-        ++rightChecks;
-        return right;
-    }
-    PowerRequestAnswer powerOff(int flags) override
-    {
-        powerOffs << flags;
-        return local;
-    }
-    PowerRequestAnswer powerOffRemote(const QString& host) override
-    {
-        remoteHosts << host;
-        return remote;
-    }
-};
-
-// Ticks the countdown as a timer would, cancelling after `cancelAfter` ticks
-// (never when negative); records what it saw.
-class PromptDouble final : public ShutdownPrompt
-{
-public:
-    int cancelAfter = -1;
-    QList<int> countersAtStart;
-    QList<int> progressShown;
-
-    void showCountdown(ShutdownCountdown& countdown) override
-    {
-        countersAtStart << countdown.counter();
-        for (int ticks = 0; !countdown.ended(); ++ticks) {
-            if (ticks == cancelAfter) {
-                countdown.cancel();
-                break;
-            }
-            if (countdown.tick())
-                progressShown << countdown.progress();
-        }
-    }
-};
-
-} // namespace
 
 class TestShutdown : public QObject
 {

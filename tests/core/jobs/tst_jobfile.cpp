@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "jobs/JobFile.h"
 #include "jobs/JobFileKeys.h"
 
@@ -11,19 +12,6 @@
 using namespace mirtavel;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 BackUpJob sampleJob()
 {
@@ -61,7 +49,7 @@ private:
 
     BackUpJob read(const QByteArray& content)
     {
-        writeFile(path(QStringLiteral("t.mvj")), content);
+        writeTestFile(path(QStringLiteral("t.mvj")), content);
         const auto result = files().ReadBK(QStringLiteral("t.mvj"));
         if (!result)
             qWarning() << result.error.message();
@@ -162,7 +150,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, key);
         QFETCH(QString, value);
-        writeFile(path(QStringLiteral("bad.mvj")), content);
+        writeTestFile(path(QStringLiteral("bad.mvj")), content);
         const auto result = files().ReadBK(QStringLiteral("bad.mvj"));
         QVERIFY(!result);
         QCOMPARE(result.error.key, key);
@@ -174,22 +162,23 @@ private slots:
     void newFileLayout()
     {
         QVERIFY(!files().SaveBK(QStringLiteral("Docs"), sampleJob()));
-        const QByteArray expected = readFile(QFINDTESTDATA("../../data/jobs/Docs.mvj"));
+        const QByteArray expected = readTestFile(QFINDTESTDATA("../../data/jobs/Docs.mvj"));
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(readFile(path(QStringLiteral("Docs.mvj"))), expected);
+        QCOMPARE(readTestFile(path(QStringLiteral("Docs.mvj"))), expected);
         QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), sampleJob());
     }
 
     void rewriteKeepsForeignLinesAndRemovesUnsetTexts()
     {
-        writeFile(path(QStringLiteral("Docs.mvj")),
-                  "; made by "
-                  "hand\r\n[geral]\r\nnome=Docs\r\nextra=kept\r\n[log]\r\nLOGFile=x\r\n[Mine]\r\na="
-                  "b\r\n");
+        writeTestFile(
+            path(QStringLiteral("Docs.mvj")),
+            "; made by "
+            "hand\r\n[geral]\r\nnome=Docs\r\nextra=kept\r\n[log]\r\nLOGFile=x\r\n[Mine]\r\na="
+            "b\r\n");
         BackUpJob job = files().ReadBK(QStringLiteral("Docs.mvj")).job.value();
         job.LOGFile = QString();
         QVERIFY(!files().SaveBK(QStringLiteral("Docs"), job));
-        const QString text = QString::fromUtf8(readFile(path(QStringLiteral("Docs.mvj"))));
+        const QString text = QString::fromUtf8(readTestFile(path(QStringLiteral("Docs.mvj"))));
         QVERIFY(text.startsWith(
             QStringLiteral("; made by hand\r\n[geral]\r\nNome=Docs\r\nextra=kept\r\nTipo=0\r\n")));
         QVERIFY(text.contains(QStringLiteral("[Mine]\r\na=b\r\n")));
@@ -202,10 +191,10 @@ private slots:
         for (int i = 1; i < kSlotCount; ++i)
             job.Local[i] = job.LocalTipo[i] = job.LocalEX[i] = QStringLiteral("");
         QVERIFY(!files().SaveBK(QStringLiteral("Docs"), job));
-        QVERIFY(readFile(path(QStringLiteral("Docs.mvj"))).contains("\r\nLocal19=\r\n"));
+        QVERIFY(readTestFile(path(QStringLiteral("Docs.mvj"))).contains("\r\nLocal19=\r\n"));
         const BackUpJob first = files().ReadBK(QStringLiteral("Docs.mvj")).job.value();
         QVERIFY(!files().SaveBK(QStringLiteral("Docs"), first));
-        QVERIFY(!readFile(path(QStringLiteral("Docs.mvj"))).contains("Local19"));
+        QVERIFY(!readTestFile(path(QStringLiteral("Docs.mvj"))).contains("Local19"));
         QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), first);
         QCOMPARE(first, sampleJob());
     }
@@ -227,27 +216,28 @@ private slots:
         job.Comentario = QStringLiteral("line one\nline two with C:\\new\nend");
         QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), job);
 
-        const QByteArray before = readFile(path(QStringLiteral("Docs.mvj")));
+        const QByteArray before = readTestFile(path(QStringLiteral("Docs.mvj")));
         job.Local[0] = QStringLiteral("/a\nLocal1=/etc");
         const auto error = files().SaveBK(QStringLiteral("Docs"), job);
         QVERIFY(error);
         QCOMPARE(error->key, QStringLiteral("Local0"));
-        QCOMPARE(readFile(path(QStringLiteral("Docs.mvj"))), before);
+        QCOMPARE(readTestFile(path(QStringLiteral("Docs.mvj"))), before);
     }
 
     void writesUnderTheGivenNameOnly()
     {
-        writeFile(path(QStringLiteral("Old.mvj")), "[Geral]\r\nNome=New\r\n");
+        writeTestFile(path(QStringLiteral("Old.mvj")), "[Geral]\r\nNome=New\r\n");
         const BackUpJob job = files().ReadBK(QStringLiteral("Old.mvj")).job.value();
         QVERIFY(!files().SaveBK(job.Nome, job));
-        QCOMPARE(readFile(path(QStringLiteral("Old.mvj"))), QByteArray("[Geral]\r\nNome=New\r\n"));
+        QCOMPARE(readTestFile(path(QStringLiteral("Old.mvj"))),
+                 QByteArray("[Geral]\r\nNome=New\r\n"));
         QVERIFY(QFile::exists(path(QStringLiteral("New.mvj"))));
     }
 
     void rewriteIsAtomicAndPrivate()
     {
         const QString file = path(QStringLiteral("Docs.mvj"));
-        writeFile(file, "[Geral]\r\nNome=Docs\r\n");
+        writeTestFile(file, "[Geral]\r\nNome=Docs\r\n");
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         struct stat before
         {
@@ -301,7 +291,7 @@ private slots:
     {
         for (const char* name : {"beta.mvj", "Alpha.mvj", "alpha2.mvj", ".mvj", ".hidden.mvj",
                                  "notes.txt", "Upper.MVJ", "gamma.mvj"})
-            writeFile(path(QLatin1String(name)), "[Geral]\r\n");
+            writeTestFile(path(QLatin1String(name)), "[Geral]\r\n");
         dir().mkdir(QStringLiteral("folder.mvj"));
         QCOMPARE(files().list(),
                  (QStringList{QStringLiteral("Alpha.mvj"), QStringLiteral("alpha2.mvj"),

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "TerminalFeedback.h"
+#include "TerminalShutdownPrompt.h"
+#include "alerts/AlertSettings.h"
+#include "alerts/MailTransport.h"
+#include "alerts/SendMail.h"
+#include "alerts/ShutdownAfterBackup.h"
+#include "jobs/JobFile.h"
+#include "log/LogMe.h"
+#include "platform/MountTable.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SettingsStore.h"
+#include "platform/ShutdownService.h"
+#include "schedule/RunSequence.h"
+#include "schedule/Scheduler.h"
+
+#include <memory>
+
+namespace mirtavel::cli {
+
+class CliContext;
+
+// Everything a run needs, wired for a terminal: the job files and logs of the
+// program folder, the alert settings, the real mount table and shutdown (off
+// with MIRTAVEL_NO_SHUTDOWN), and feedback printed as status lines.
+class HeadlessRuntime
+{
+public:
+    HeadlessRuntime(CliContext& context, const QString& programFolder);
+
+    Scheduler& scheduler() { return m_scheduler; }
+    TerminalFeedback& feedback() { return m_feedback; }
+
+private:
+    JobFiles m_files;
+    LogMe m_log;
+    TerminalFeedback m_feedback;
+    SystemMountTable m_mounts;
+    SettingsStore m_store;
+    AlertSettings m_alertSettings;
+    CurlMailTransport m_transport;
+    SystemProcessRunner m_processes;
+    SendMail m_alerts;
+    std::unique_ptr<ShutdownService> m_shutdownService;
+    TerminalShutdownPrompt m_prompt;
+    ShutdownAfterBackup m_shutdown;
+    RunSequence m_runs;
+    Scheduler m_scheduler;
+};
+
+} // namespace mirtavel::cli

@@ -1,0 +1,242 @@
+#include "CliRunner.h"
+#include "SmtpTestServer.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+using testing::SmtpTestServer;
+
+namespace {
+
+// A job that is due at every moment of every day until it has run.
+QByteArray jobText(const QString& name, const QString& dest, const QString& local,
+                   const QString& kind, int tipo = 0)
+{
+    return QStringLiteral("[Geral]\nNome=%1\nTipo=%2\nDestino=%3\nDesligar=0\n[LOG]\nLOGLevel=2\n"
+                          "[Agenda]\nManual=False\nHora=00:00:00\n[Dias]\nDom=True\nSeg=True\n"
+                          "Ter=True\nQua=True\nQui=True\nSex=True\nSab=True\n[Locais]\n"
+                          "Local0=%4\nLocalTipo0=%5\n")
+        .arg(name)
+        .arg(tipo)
+        .arg(dest, local, kind)
+        .toUtf8();
+}
+
+QString showKey(const QString& output, const QString& key)
+{
+    for (const QString& line : output.split('\n')) {
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestCliRun : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QProcessEnvironment m_env;
+
+    QString home() const { return m_temp->filePath("home"); }
+    QString src() const { return m_temp->filePath("src"); }
+    QString dest() const { return m_temp->filePath("dest"); }
+    CliRun cli(const QStringList& args) const { return runCli(args, {}, m_env); }
+    QStringList logMessages(const QString& job) const
+    {
+        QStringList messages;
+        for (const QString& line : cli({"log", job}).out.split('\n', Qt::SkipEmptyParts))
+            messages << line.section('\t', 2);
+        return messages;
+    }
+
+private slots:
+    void init()
+    {
+        m_temp = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(home());
+        QDir().mkpath(dest());
+        writeTestFile(src() + "/a.txt", "alpha");
+        writeTestFile(src() + "/deep/b.txt", "beta");
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("MIRTAVEL_HOME", home());
+        m_env.insert("XDG_CONFIG_HOME", m_temp->filePath("config"));
+        m_env.insert("MIRTAVEL_NO_SHUTDOWN", "1");
+        m_env.insert("LANG", "C.UTF-8");
+        m_env.remove("LC_ALL");
+        m_env.remove("LC_MESSAGES");
+    }
+
+    void handStartedCopyAndArchive()
+    {
+        writeTestFile(home() + "/Copy.mvj", jobText("Copy", dest(), src(), "folder"));
+        writeTestFile(home() + "/Zip.mvj", jobText("Zip", dest() + "/all.zip", src(), "folder", 1));
+
+        const CliRun copy = cli({"run", "Copy"});
+        QVERIFY2(copy.exitCode == 0, qPrintable(copy.err));
+        QCOMPARE(readTestFile(dest() + "/Root" + src() + "/deep/b.txt"), QByteArray("beta"));
+        const QStringList messages = logMessages("Copy");
+        QCOMPARE(messages.size(), 3);
+        QVERIFY(messages.first().startsWith("Writing in valid media type :"));
+        QCOMPARE(messages.mid(1), (QStringList{"Starting backup job.", "End backup"}));
+        const QString shown = cli({"show", "Copy"}).out;
+        QCOMPARE(showKey(shown, "BIcon"), QStringLiteral("2"));
+        QVERIFY(showKey(shown, "Ultimo").startsWith(QDate::currentDate().toString("dd/MM/yyyy")));
+        QCOMPARE(showKey(shown, "Proximo"), QDate::currentDate().addDays(1).toString("dd/MM/yyyy"));
+
+        const CliRun zip = cli({"run", "Zip"});
+        QVERIFY2(zip.exitCode == 0, qPrintable(zip.err));
+        QProcess unzip;
+        unzip.start("unzip", {"-tq", dest() + "/all.zip"});
+        QVERIFY(unzip.waitForFinished() && unzip.exitCode() == 0);
+        QVERIFY(logMessages("Zip").contains("ZIP file has been created success."));
+    }
+
+    void exitStatus_data()
+    {
+        QTest::addColumn<QByteArray>("job");
+        QTest::addColumn<int>("status");
+        QTest::newRow("clean") << jobText("J", "DEST", "SRC/a.txt", "file") << 0;
+        QTest::newRow("a file left out of the archive")
+            << jobText("J", "DEST/j.zip", "SRC/missing.txt", "file", 1) << 1;
+        QTest::newRow("archive cannot be made")
+            << jobText("J", "DEST/no/such/folder/j.zip", "SRC/a.txt", "file", 1) << 2;
+        QTest::newRow("unreadable job") << QByteArray("[Agenda]\nManual=maybe\n") << 4;
+    }
+    void exitStatus()
+    {
+        QFETCH(QByteArray, job);
+        QFETCH(int, status);
+        job.replace("DEST", dest().toUtf8()).replace("SRC", src().toUtf8());
+        writeTestFile(home() + "/J.mvj", job);
+        const CliRun run = cli({"run", "J"});
+        QVERIFY2(run.exitCode == status, qPrintable(run.err));
+        QCOMPARE(cli({"run", "Nobody"}).exitCode, 3);
+    }
+
+    void mediaFailureAlertsByMail()
+    {
+        QVERIFY(testing::makeCertificate(m_temp->path()));
+        SmtpTestServer server;
+        QVERIFY(server.start(SmtpTestServer::Mode::Plain, m_temp->path(), m_temp->path()));
+        const QList<QStringList> settings{{"Message", "1"},
+                                          {"Email", "owner@example.com"},
+                                          {"Email_SMTP", "127.0.0.1"},
+                                          {"Email_SMTP_PORT", QString::number(server.port())},
+                                          {"Email_SMTP_ORIG", "mirtavel@example.com"}};
+        for (const QStringList& pair : settings)
+            QCOMPARE(cli(QStringList{"alerts", "set"} + pair).exitCode, 0);
+
+        writeTestFile(home() + "/Media.mvj",
+                      jobText("Media", "/media/mirtavel-absent-medium/bk", src(), "folder")
+                          .replace("Hora=00:00:00", "Hora=00:00:00\nProximo=01/01/2020 10:00:00"));
+        const CliRun run = cli({"run", "Media"});
+        QCOMPARE(run.exitCode, 2);
+        const QString shown = cli({"show", "Media"}).out;
+        QCOMPARE(showKey(shown, "BIcon"), QStringLiteral("0"));
+        QCOMPARE(showKey(shown, "Proximo"), QStringLiteral("01/01/2020 10:00:00"));
+        QVERIFY(!logMessages("Media").contains("Starting backup job."));
+        const auto mails = server.records("mail");
+        QCOMPARE(mails.size(), 1);
+        QCOMPARE(mails.first().value("subject").toString(),
+                 QStringLiteral("Backup error notification!"));
+        QVERIFY(QByteArray::fromBase64(mails.first().value("body_b64").toString().toLatin1())
+                    .endsWith("\r\n\r\nThis media type is invalid."));
+    }
+
+    void daemonOnceRunsDueJobsInOrderAndSkipsBadFiles()
+    {
+        writeTestFile(home() + "/C-third.mvj",
+                      jobText("C-third", dest(), src() + "/a.txt", "file"));
+        writeTestFile(home() + "/B-bad.mvj", "[LOG]\nBIcon=lots\n");
+        writeTestFile(home() + "/a-first.mvj",
+                      jobText("a-first", dest(), src() + "/a.txt", "file"));
+        const CliRun run = cli({"--verbose", "daemon", "--once"});
+        QCOMPARE(run.exitCode, 1);
+        const qsizetype first = run.out.indexOf("a-first: done");
+        QVERIFY2(first >= 0 && first < run.out.indexOf("C-third: done"), qPrintable(run.out));
+        QVERIFY(run.err.contains("B-bad.mvj"));
+        QVERIFY(run.err.contains("BIcon"));
+        QCOMPARE(showKey(cli({"show", "a-first"}).out, "BIcon"), QStringLiteral("2"));
+        QCOMPARE(showKey(cli({"show", "C-third"}).out, "BIcon"), QStringLiteral("2"));
+        // Nothing is due any more.
+        const CliRun again = cli({"--verbose", "daemon", "--once"});
+        QVERIFY(!again.out.contains("done"));
+    }
+
+    void twoDaemonsNeverRunAJobTwice()
+    {
+        for (int i = 0; i < 400; ++i)
+            writeTestFile(src() + QStringLiteral("/many/f%1.bin").arg(i),
+                          QByteArray(64 * 1024, 'x'));
+        writeTestFile(home() + "/Big.mvj", jobText("Big", dest(), src(), "folder"));
+        QProcess first, second;
+        for (QProcess* daemon : {&first, &second}) {
+            daemon->setProcessEnvironment(m_env);
+            daemon->start(qEnvironmentVariable("MIRTAVEL_CLI"), {"daemon", "--once"});
+        }
+        QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(logMessages("Big").count("Starting backup job."), 1);
+        QCOMPARE(logMessages("Big").count("End backup"), 1);
+    }
+
+    void stopSignalKeepsEveryEarlierBackupWhole()
+    {
+        const int files = 1500;
+        const int size = 128 * 1024;
+        for (int i = 0; i < files; ++i)
+            writeTestFile(src() + QStringLiteral("/big/f%1.bin").arg(i, 4, 10, QChar('0')),
+                          QByteArray(size, 'o'));
+        writeTestFile(home() + "/Big.mvj", jobText("Big", dest(), src(), "folder"));
+        QCOMPARE(cli({"run", "Big"}).exitCode, 0);
+        const QString recorded = cli({"show", "Big"}).out;
+        for (int i = 0; i < files; ++i)
+            writeTestFile(src() + QStringLiteral("/big/f%1.bin").arg(i, 4, 10, QChar('0')),
+                          QByteArray(size, 'n'));
+
+        QProcess run;
+        run.setProcessEnvironment(m_env);
+        run.start(qEnvironmentVariable("MIRTAVEL_CLI"), {"run", "Big"});
+        const QString firstCopy = dest() + "/Root" + src() + "/big/f0000.bin";
+        QElapsedTimer waited;
+        waited.start();
+        while (readTestFile(firstCopy).at(0) != 'n' && waited.elapsed() < 60000)
+            QTest::qWait(5);
+        ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 2);
+
+        int fresh = 0;
+        QDirIterator it(dest() + "/Root" + src() + "/big", QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        int seen = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(QFileInfo(path).fileName().startsWith('f'), qPrintable(path)); // no leftovers
+            const QByteArray bytes = readTestFile(path);
+            QCOMPARE(bytes.size(), size);
+            QVERIFY(bytes == QByteArray(size, 'o') || bytes == QByteArray(size, 'n'));
+            fresh += bytes.at(0) == 'n';
+            ++seen;
+        }
+        QCOMPARE(seen, files);
+        QVERIFY(fresh > 0);
+        QVERIFY2(fresh < files, "the run ended before the signal came");
+        QCOMPARE(cli({"show", "Big"}).out, recorded);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliRun)
+#include "tst_cli_run.moc"

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "alerts/MailTransport.h"
+#include "alerts/ShutdownCountdown.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ShutdownService.h"
+
+#include <QByteArrayList>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+namespace mirtavel {
+
+// Records every power request; never reaches the real machine.
+class ShutdownDouble final : public ShutdownService
+{
+public:
+    PowerRightAnswer right{PowerRight::Granted, QString()};
+    PowerRequestAnswer local{true, QString()};
+    PowerRequestAnswer remote{true, QString()};
+    QList<int> powerOffs;
+    QStringList remoteHosts;
+    int rightChecks = 0;
+
+    PowerRightAnswer powerOffRight() override
+    {
+        ++rightChecks;
+        return right;
+    }
+    PowerRequestAnswer powerOff(int flags) override
+    {
+        powerOffs << flags;
+        return local;
+    }
+    PowerRequestAnswer powerOffRemote(const QString& host) override
+    {
+        remoteHosts << host;
+        return remote;
+    }
+};
+
+// Ticks the countdown as a timer would, cancelling after `cancelAfter` ticks
+// (never when negative); records what it saw.
+class PromptDouble final : public ShutdownPrompt
+{
+public:
+    int cancelAfter = -1;
+    QList<int> countersAtStart;
+    QList<int> progressShown;
+    std::function<void()> onShow;
+
+    void showCountdown(ShutdownCountdown& countdown) override
+    {
+        if (onShow)
+            onShow();
+        countersAtStart << countdown.counter();
+        for (int ticks = 0; !countdown.ended(); ++ticks) {
+            if (ticks == cancelAfter) {
+                countdown.cancel();
+                break;
+            }
+            if (countdown.tick())
+                progressShown << countdown.progress();
+        }
+    }
+};
+
+// Keeps the messages that would have gone out.
+class RecordingTransport final : public MailTransport
+{
+public:
+    QByteArrayList messages;
+    QString send(const SmtpRequest&, const QByteArray& message) override
+    {
+        messages << message;
+        return QString();
+    }
+};
+
+// Records the commands it is asked to start; starts none.
+class RecordingRunner final : public ProcessRunner
+{
+public:
+    QList<ProcessRequest> requests;
+    bool isAvailable(const QString&) const override { return true; }
+    ProcessOutcome run(const ProcessRequest& request) override
+    {
+        requests << request;
+        return {true, QString()};
+    }
+};
+
+} // namespace mirtavel
