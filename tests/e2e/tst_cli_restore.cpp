@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "engines/ZipArchiveWriter.h"
 
 #include <QDir>
@@ -39,20 +40,6 @@ CliResult runCli(const QStringList& args, const QString& password = {})
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestCliRestore : public QObject
@@ -85,9 +72,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(!qEnvironmentVariableIsEmpty("MIRTAVEL_CLI"));
-        writeFile(path(QStringLiteral("src/a.doc")), QByteArray(1536, 'a'));
-        writeFile(path(QStringLiteral("src/big.bin")), QByteArray(1048576, 'b'));
-        writeFile(path(QStringLiteral("src/empty")), QByteArray());
+        writeTestFile(path(QStringLiteral("src/a.doc")), QByteArray(1536, 'a'));
+        writeTestFile(path(QStringLiteral("src/big.bin")), QByteArray(1048576, 'b'));
+        writeTestFile(path(QStringLiteral("src/empty")), QByteArray());
         m_plain = path(QStringLiteral("plain.zip"));
         m_secret = path(QStringLiteral("secret.zip"));
         makeArchive(m_plain, QString());
@@ -113,15 +100,15 @@ private slots:
         CliResult result =
             runCli({QStringLiteral("restore"), QStringLiteral("extract"), m_plain, out});
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(readFile(out + QStringLiteral("/Root/big.bin")),
-                 readFile(path(QStringLiteral("src/big.bin"))));
+        QCOMPARE(readTestFile(out + QStringLiteral("/Root/big.bin")),
+                 readTestFile(path(QStringLiteral("src/big.bin"))));
 
         const QString secretOut = path(QStringLiteral("out-secret"));
         result = runCli({QStringLiteral("restore"), QStringLiteral("extract"), m_secret, secretOut},
                         QStringLiteral("open sesame"));
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-        QCOMPARE(readFile(secretOut + QStringLiteral("/Root/docs/a.doc")),
-                 readFile(path(QStringLiteral("src/a.doc"))));
+        QCOMPARE(readTestFile(secretOut + QStringLiteral("/Root/docs/a.doc")),
+                 readTestFile(path(QStringLiteral("src/a.doc"))));
     }
 
     void failuresGiveTheLibraryText_data()

@@ -1,4 +1,5 @@
 #include "RecordingFeedback.h"
+#include "TestFiles.h"
 #include "engines/CopyEngine.h"
 #include "engines/FileCopy.h"
 #include "engines/Masks.h"
@@ -20,14 +21,6 @@
 using namespace mirtavel;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), content.size());
-}
 
 QByteArray linkText(const QString& path)
 {
@@ -157,9 +150,9 @@ private slots:
 
     void copiesTheTreeMirroredAndReplacesOnTheNextRun()
     {
-        writeFile(src(QStringLiteral("a.doc")), "first a");
-        writeFile(src(QStringLiteral("Sub/b.xls")), QByteArray(70000, 'b'));
-        writeFile(src(QStringLiteral(".hidden")), "h");
+        writeTestFile(src(QStringLiteral("a.doc")), "first a");
+        writeTestFile(src(QStringLiteral("Sub/b.xls")), QByteArray(70000, 'b'));
+        writeTestFile(src(QStringLiteral(".hidden")), "h");
         QDir().mkpath(src(QStringLiteral("Empty")));
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
@@ -173,7 +166,7 @@ private slots:
         QCOMPARE(m_feedback.yields, 3);
         QVERIFY(m_feedback.statusTexts.contains(statusText(src(QStringLiteral("Sub")))));
 
-        writeFile(src(QStringLiteral("a.doc")), "second");
+        writeTestFile(src(QStringLiteral("a.doc")), "second");
         QVERIFY(CopyFolder(m_src, destino, ctx).ok());
         QCOMPARE(readFile(copyOf(QStringLiteral("a.doc"))), QByteArray("second"));
         QCOMPARE(ctx.filesDone, 6);
@@ -201,7 +194,7 @@ private slots:
         QFETCH(QStringList, exceptions);
         QFETCH(QStringList, copied);
         for (const char* name : {"x.tmp", "y.TMP", "z.tmpl", "Sub/w.tmp"})
-            writeFile(src(QLatin1String(name)), "x");
+            writeTestFile(src(QLatin1String(name)), "x");
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback, exceptions);
         QVERIFY(CopyFolder(m_src, destino, ctx).ok());
@@ -227,7 +220,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QStringList, copied);
         for (const char* name : {"a.doc", "Sub/b.DOC", "c.docx", "rel.2/d.doc", "e.xls"})
-            writeFile(src(QLatin1String(name)), "x");
+            writeTestFile(src(QLatin1String(name)), "x");
         const QString local = src(entry);
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback, {QStringLiteral("DOC")}); // not applied here
@@ -243,8 +236,8 @@ private slots:
 
     void singleFile()
     {
-        writeFile(src(QStringLiteral("one.txt")), "1");
-        writeFile(src(QStringLiteral("other.txt")), "2");
+        writeTestFile(src(QStringLiteral("one.txt")), "1");
+        writeTestFile(src(QStringLiteral("other.txt")), "2");
         QString destino = m_dst + QLatin1Char('/');
         EngineContext ctx = context(m_feedback);
         QVERIFY(CopyOneFile(src(QStringLiteral("one.txt")), destino, ctx).ok());
@@ -285,7 +278,7 @@ private slots:
     void destinationMustBeALocalFolder()
     {
         QFETCH(QString, destino);
-        writeFile(src(QStringLiteral("a")), "a");
+        writeTestFile(src(QStringLiteral("a")), "a");
         EngineContext ctx = context(m_feedback);
         QVERIFY(!CopyFolder(m_src, destino, ctx).failure.isEmpty());
         QVERIFY(!CopyOneFile(src(QStringLiteral("a")), destino, ctx).failure.isEmpty());
@@ -293,10 +286,10 @@ private slots:
 
     void aFileThatCannotBeCopiedIsLoggedAndSkipped()
     {
-        writeFile(src(QStringLiteral("blocked.txt")), "new");
-        writeFile(src(QStringLiteral("fine.txt")), "fine");
+        writeTestFile(src(QStringLiteral("blocked.txt")), "new");
+        writeTestFile(src(QStringLiteral("fine.txt")), "fine");
         // The old backup holds a folder where the copy must go.
-        writeFile(copyOf(QStringLiteral("blocked.txt")) + QStringLiteral("/inside"), "old");
+        writeTestFile(copyOf(QStringLiteral("blocked.txt")) + QStringLiteral("/inside"), "old");
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
         QVERIFY(CopyFolder(m_src, destino, ctx).ok());
@@ -317,8 +310,8 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("root reads files whatever their mode");
-        writeFile(src(QStringLiteral("secret")), "s");
-        writeFile(src(QStringLiteral("open")), "o");
+        writeTestFile(src(QStringLiteral("secret")), "s");
+        writeTestFile(src(QStringLiteral("open")), "o");
         QVERIFY(QFile::setPermissions(src(QStringLiteral("secret")), QFile::Permissions()));
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
@@ -332,7 +325,7 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("root lists folders whatever their mode");
-        writeFile(src(QStringLiteral("Locked/x")), "x");
+        writeTestFile(src(QStringLiteral("Locked/x")), "x");
         QVERIFY(QFile::setPermissions(src(QStringLiteral("Locked")), QFile::Permissions()));
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
@@ -345,8 +338,8 @@ private slots:
 
     void aVanishedSubFolderEndsTheEntryWithoutLog()
     {
-        writeFile(src(QStringLiteral("first.txt")), "1");
-        writeFile(src(QStringLiteral("Gone/x.txt")), "x");
+        writeTestFile(src(QStringLiteral("first.txt")), "1");
+        writeTestFile(src(QStringLiteral("Gone/x.txt")), "x");
         ActingFeedback feedback;
         feedback.actAt = 1; // after the first file, before the sub-folder is listed
         feedback.action = [this] { QDir(src(QStringLiteral("Gone"))).removeRecursively(); };
@@ -360,8 +353,8 @@ private slots:
 
     void anInterruptedCopyKeepsTheOldCopy()
     {
-        writeFile(src(QStringLiteral("big.bin")), QByteArray(256 * 1024, 'n'));
-        writeFile(copyOf(QStringLiteral("big.bin")), "old copy");
+        writeTestFile(src(QStringLiteral("big.bin")), QByteArray(256 * 1024, 'n'));
+        writeTestFile(copyOf(QStringLiteral("big.bin")), "old copy");
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
         EntryOutcome outcome;
@@ -387,20 +380,20 @@ private slots:
     {
         QFETCH(bool, unnamedFiles);
         FileCopier copier(unnamedFiles);
-        writeFile(src(QStringLiteral("f")), "fresh");
+        writeTestFile(src(QStringLiteral("f")), "fresh");
         QVERIFY(copier
                     .copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
                               QStringLiteral("f"), false)
                     .ok());
         QCOMPARE(readFile(m_dst + QStringLiteral("/new/deep/f")), QByteArray("fresh"));
-        writeFile(src(QStringLiteral("f")), "again");
+        writeTestFile(src(QStringLiteral("f")), "again");
         const FileCopyResult replaced =
             copier.copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
                             QStringLiteral("f"), false);
         QCOMPARE(replaced.bytes, 5);
         QCOMPARE(readFile(m_dst + QStringLiteral("/new/deep/f")), QByteArray("again"));
 
-        writeFile(src(QStringLiteral("f")), QByteArray(200 * 1024, 'x'));
+        writeTestFile(src(QStringLiteral("f")), QByteArray(200 * 1024, 'x'));
         FileCopyResult failed;
         {
             const FileSizeLimit limit(32 * 1024);
@@ -422,7 +415,7 @@ private slots:
     void aStopAskedBetweenFilesEndsTheEntry()
     {
         for (const char* name : {"a", "b", "c"})
-            writeFile(src(QLatin1String(name)), "x");
+            writeTestFile(src(QLatin1String(name)), "x");
         m_feedback.stopAfterYields = 1;
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
@@ -433,13 +426,13 @@ private slots:
 
     void linksAreCopiedAsLinks()
     {
-        writeFile(src(QStringLiteral("a.doc")), "a");
+        writeTestFile(src(QStringLiteral("a.doc")), "a");
         QVERIFY(QFile::link(QStringLiteral("a.doc"), src(QStringLiteral("to-a"))));
         QVERIFY(QFile::link(QStringLiteral("/etc"), src(QStringLiteral("to-etc"))));
         QVERIFY(QDir().mkpath(src(QStringLiteral("Sub"))));
         QVERIFY(QFile::link(QStringLiteral(".."), src(QStringLiteral("Sub/loop"))));
         QVERIFY(QFile::link(QStringLiteral("nowhere"), src(QStringLiteral("dangling"))));
-        writeFile(copyOf(QStringLiteral("to-a")), "an old plain file");
+        writeTestFile(copyOf(QStringLiteral("to-a")), "an old plain file");
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
         QVERIFY(CopyFolder(m_src, destino, ctx).ok());
@@ -462,7 +455,7 @@ private slots:
 
     void aFolderEntryThatIsALinkIsFollowed()
     {
-        writeFile(src(QStringLiteral("real/a")), "a");
+        writeTestFile(src(QStringLiteral("real/a")), "a");
         QVERIFY(QFile::link(src(QStringLiteral("real")), src(QStringLiteral("named"))));
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
@@ -472,7 +465,7 @@ private slots:
 
     void specialFilesAreSkippedWithAWarning()
     {
-        writeFile(src(QStringLiteral("plain")), "p");
+        writeTestFile(src(QStringLiteral("plain")), "p");
         QCOMPARE(::mkfifo(QFile::encodeName(src(QStringLiteral("pipe"))).constData(), 0600), 0);
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);

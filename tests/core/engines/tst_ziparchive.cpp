@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "TestFiles.h"
 #include "engines/ZipArchiveReader.h"
 #include "engines/ZipArchiveWriter.h"
 
@@ -22,20 +23,6 @@ QByteArray contentFor(int seed, int size)
     for (int i = 0; i < size; ++i)
         bytes.append(static_cast<char>("abcdefgh 0123\n"[(i * 7 + seed) % 14]));
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Writes an archive with libzip directly, as another program could have made it.
@@ -80,9 +67,9 @@ private slots:
         QVERIFY(haveTool(QStringLiteral("unzip")));
         QVERIFY(haveTool(QStringLiteral("7zz")));
         m_src = path(QStringLiteral("src"));
-        writeFile(m_src + QStringLiteral("/a.txt"), contentFor(1, 5000));
-        writeFile(m_src + QStringLiteral("/sub/b.doc"), contentFor(2, 70000));
-        writeFile(m_src + QStringLiteral("/sub/deeper/c"), QByteArray());
+        writeTestFile(m_src + QStringLiteral("/a.txt"), contentFor(1, 5000));
+        writeTestFile(m_src + QStringLiteral("/sub/b.doc"), contentFor(2, 70000));
+        writeTestFile(m_src + QStringLiteral("/sub/deeper/c"), QByteArray());
     }
 
     void writesEveryLevel_data()
@@ -128,7 +115,7 @@ private slots:
         const ToolResult content =
             runTool(QStringLiteral("unzip"),
                     {QStringLiteral("-p"), archive, QStringLiteral("Root/x/b.doc")});
-        QCOMPARE(content.output.toUtf8(), readFile(m_src + QStringLiteral("/sub/b.doc")));
+        QCOMPARE(content.output.toUtf8(), readTestFile(m_src + QStringLiteral("/sub/b.doc")));
     }
 
     // More data than the writer deflates ahead, small and large files mixed.
@@ -152,7 +139,7 @@ private slots:
                 bytes += pool.mid((i * 7919 + bytes.size()) % (pool.size() - 1));
             bytes.truncate(size);
             const QString name = QStringLiteral("d%1/f%2.bin").arg(i % 7).arg(i);
-            writeFile(folder + QLatin1Char('/') + name, bytes);
+            writeTestFile(folder + QLatin1Char('/') + name, bytes);
             QCOMPARE(writer.orderFile(folder + QLatin1Char('/') + name, name), 0);
             names << name;
         }
@@ -166,8 +153,8 @@ private slots:
         QCOMPARE(reader.open(archive), 0);
         QCOMPARE(reader.extractAll(path(QStringLiteral("many-out"))), 0);
         for (const QString& name : names)
-            QCOMPARE(readFile(path(QStringLiteral("many-out/")) + name),
-                     readFile(folder + QLatin1Char('/') + name));
+            QCOMPARE(readTestFile(path(QStringLiteral("many-out/")) + name),
+                     readTestFile(folder + QLatin1Char('/') + name));
     }
 
     void encryptsWithAes()
@@ -182,7 +169,7 @@ private slots:
             0);
         // Large enough to be deflated in several pieces.
         const QString large = path(QStringLiteral("large-secret.bin"));
-        writeFile(large, contentFor(3, 5 << 20));
+        writeTestFile(large, contentFor(3, 5 << 20));
         QCOMPARE(writer.orderFile(large, QStringLiteral("Root/large.bin")), 0);
         QCOMPARE(writer.compress(QStringLiteral("s3cr3t"), kZipNormal, QString()), 0);
         QCOMPARE(writer.close(), 0);
@@ -207,9 +194,10 @@ private slots:
         QCOMPARE(reader.lastErrorText(), QStringLiteral("No password provided"));
         QCOMPARE(reader.extractAll(path(QStringLiteral("secret-out")), QStringLiteral("s3cr3t")),
                  0);
-        QCOMPARE(readFile(path(QStringLiteral("secret-out/Root/b.doc"))),
-                 readFile(m_src + QStringLiteral("/sub/b.doc")));
-        QCOMPARE(readFile(path(QStringLiteral("secret-out/Root/large.bin"))), readFile(large));
+        QCOMPARE(readTestFile(path(QStringLiteral("secret-out/Root/b.doc"))),
+                 readTestFile(m_src + QStringLiteral("/sub/b.doc")));
+        QCOMPARE(readTestFile(path(QStringLiteral("secret-out/Root/large.bin"))),
+                 readTestFile(large));
     }
 
     void refusesWhatCannotBeRead()
@@ -243,7 +231,7 @@ private slots:
     void leavesOutFilesGoneBeforeClose()
     {
         const QString doomed = path(QStringLiteral("doomed.txt"));
-        writeFile(doomed, "soon gone");
+        writeTestFile(doomed, "soon gone");
         const QString archive = path(QStringLiteral("gone.zip"));
         ZipArchiveWriter writer;
         std::vector<ZipArchiveWriter::Progress> progress;
@@ -274,9 +262,9 @@ private slots:
     void allFilesGoneStillGivesAnArchive()
     {
         const QString doomed = path(QStringLiteral("doomed-alone.txt"));
-        writeFile(doomed, "soon gone");
+        writeTestFile(doomed, "soon gone");
         const QString archive = path(QStringLiteral("all-gone.zip"));
-        writeFile(archive, "old");
+        writeTestFile(archive, "old");
         ZipArchiveWriter writer;
         QCOMPARE(writer.create(archive), 0);
         QCOMPARE(writer.orderFile(doomed, QStringLiteral("doomed.txt")), 0);
@@ -293,7 +281,7 @@ private slots:
         const QString folder = path(QStringLiteral("keep"));
         QVERIFY(QDir().mkpath(folder));
         const QString archive = folder + QStringLiteral("/BackUp14.ZIP");
-        writeFile(archive, "previous archive bytes");
+        writeTestFile(archive, "previous archive bytes");
 
         ZipArchiveWriter writer;
         writer.setCancelCheck([] { return true; });
@@ -303,7 +291,7 @@ private slots:
         QCOMPARE(writer.compress(QString(), kZipNormal, QString()), 0);
         QCOMPARE(writer.close(), int(ZIP_ER_CANCELLED));
         QCOMPARE(writer.lastErrorText(), QStringLiteral("Operation cancelled"));
-        QCOMPARE(readFile(archive), QByteArray("previous archive bytes"));
+        QCOMPARE(readTestFile(archive), QByteArray("previous archive bytes"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("BackUp14.ZIP")});
     }
 
@@ -312,7 +300,7 @@ private slots:
         const QString folder = path(QStringLiteral("killed"));
         QVERIFY(QDir().mkpath(folder));
         const QString archive = folder + QStringLiteral("/BackUp9.ZIP");
-        writeFile(archive, "previous archive bytes");
+        writeTestFile(archive, "previous archive bytes");
         QProcess helper;
         helper.start(QStringLiteral(ZIP_KILL_HELPER), {archive, m_src + QStringLiteral("/a.txt"),
                                                        m_src + QStringLiteral("/sub/b.doc")});
@@ -322,13 +310,13 @@ private slots:
                  2); // the old one and the one in progress
         helper.kill();
         QVERIFY(helper.waitForFinished(30000));
-        QCOMPARE(readFile(archive), QByteArray("previous archive bytes"));
+        QCOMPARE(readTestFile(archive), QByteArray("previous archive bytes"));
     }
 
     void emptyArchiveReplacesOld()
     {
         const QString archive = path(QStringLiteral("empty.zip"));
-        writeFile(archive, "old");
+        writeTestFile(archive, "old");
         ZipArchiveWriter writer;
         QCOMPARE(writer.create(archive), 0);
         QCOMPARE(writer.compress(QString(), kZipNormal, QStringLiteral("nothing")), 0);
@@ -363,14 +351,14 @@ private slots:
             QCOMPARE(got, expected[i]);
         }
         QCOMPARE(reader.extractAll(path(QStringLiteral("foreign-out"))), 0);
-        QCOMPARE(readFile(path(QStringLiteral("foreign-out/Drive_C/Docs/a.doc"))),
+        QCOMPARE(readTestFile(path(QStringLiteral("foreign-out/Drive_C/Docs/a.doc"))),
                  QByteArray("12345"));
         QVERIFY(QFileInfo(path(QStringLiteral("foreign-out/Dir"))).isDir());
     }
 
     void openFailureGivesLibraryText()
     {
-        writeFile(path(QStringLiteral("not-a.zip")), "this is no archive at all, just text");
+        writeTestFile(path(QStringLiteral("not-a.zip")), "this is no archive at all, just text");
         ZipArchiveReader reader;
         QCOMPARE(reader.open(path(QStringLiteral("not-a.zip"))), int(ZIP_ER_NOZIP));
         QCOMPARE(reader.lastErrorText(), QStringLiteral("Not a zip archive"));
@@ -394,7 +382,7 @@ private slots:
         QVERIFY(reader.extractAll(target) != 0);
         QCOMPARE(reader.refused().size(), 5);
         QVERIFY(reader.lastErrorText().contains(QStringLiteral("../evil-up.txt")));
-        QCOMPARE(readFile(target + QStringLiteral("/good/ok.txt")), QByteArray("fine"));
+        QCOMPARE(readTestFile(target + QStringLiteral("/good/ok.txt")), QByteArray("fine"));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/mirtavel-abs-evil.txt")));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("jail/evil-up.txt"))));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("evil-back.txt"))));

@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "TestFiles.h"
 #include "engines/MirrorPaths.h"
 #include "engines/ZipArchiveWriter.h"
 #include "engines/ZipEngine.h"
@@ -15,20 +16,6 @@
 using namespace mirtavel;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Records what the engine tells the front end; hooks let a test act mid-run.
 class RecordingFeedback final : public RunFeedback
@@ -76,7 +63,7 @@ class TestZipEngine : public QObject
     QString src() const { return path(QStringLiteral("src")); }
     QString logText() const
     {
-        return decodeWindows1252(readFile(path(QStringLiteral("home/zipjob.LOG"))));
+        return decodeWindows1252(readTestFile(path(QStringLiteral("home/zipjob.LOG"))));
     }
     QStringList logLinesWith(const QString& piece) const
     {
@@ -116,11 +103,11 @@ private slots:
         m_feedback = RecordingFeedback();
         m_context = std::make_unique<EngineContext>(
             EngineContext{*m_log, m_feedback, QStringLiteral("zipjob"), Excecoes(), 0, 0});
-        writeFile(src() + QStringLiteral("/a.doc"), "first");
-        writeFile(src() + QStringLiteral("/x.tmp"), "temporary");
-        writeFile(src() + QStringLiteral("/sub/b.doc"), QByteArray(40000, 'b'));
-        writeFile(src() + QStringLiteral("/sub/y.TMP"), "temporary too");
-        writeFile(src() + QStringLiteral("/one.txt"), "single");
+        writeTestFile(src() + QStringLiteral("/a.doc"), "first");
+        writeTestFile(src() + QStringLiteral("/x.tmp"), "temporary");
+        writeTestFile(src() + QStringLiteral("/sub/b.doc"), QByteArray(40000, 'b'));
+        writeTestFile(src() + QStringLiteral("/sub/y.TMP"), "temporary too");
+        writeTestFile(src() + QStringLiteral("/one.txt"), "single");
     }
 
     void gathersAndArchivesEveryEntryKind()
@@ -159,7 +146,7 @@ private slots:
             QCOMPARE(runTool(QStringLiteral("unzip"),
                              {QStringLiteral("-p"), j.Destino, ZipEntryName(file)})
                          .output.toUtf8(),
-                     readFile(file));
+                     readTestFile(file));
         QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), j.Destino})
                     .output.contains(QStringLiteral("Weekly copy")));
 
@@ -255,7 +242,7 @@ private slots:
         const QString dest = path(QStringLiteral("out"));
         BackUpJob first = job(dest);
         QVERIFY(MakeZip({src() + QStringLiteral("/a.doc")}, first, *m_context, m_clock));
-        const QByteArray before = readFile(first.Destino);
+        const QByteArray before = readTestFile(first.Destino);
 
         bool compressing = false;
         m_feedback.onIcon = [&](int) { compressing = true; };
@@ -263,7 +250,7 @@ private slots:
         BackUpJob second = job(dest);
         QVERIFY(!MakeZip({src() + QStringLiteral("/one.txt"), src() + QStringLiteral("/sub/b.doc")},
                          second, *m_context, m_clock));
-        QCOMPARE(readFile(second.Destino), before);
+        QCOMPARE(readTestFile(second.Destino), before);
         QCOMPARE(QDir(dest).entryList(QDir::Files), QStringList{QStringLiteral("BackUp14.ZIP")});
         QCOMPARE(logLinesWith(QStringLiteral("Unable to close Zip.")).size(),
                  stopWhileOrdering ? 0 : 1);
@@ -289,7 +276,7 @@ private slots:
         };
         QVERIFY(!WaitForFile(15, path(QStringLiteral("never.zip")), m_clock, m_feedback));
         QCOMPARE(looks, 15);
-        writeFile(path(QStringLiteral("there.zip")), "x");
+        writeTestFile(path(QStringLiteral("there.zip")), "x");
         QVERIFY(WaitForFile(15, path(QStringLiteral("there.zip")), m_clock, m_feedback));
         QCOMPARE(zipOutcomeText(true, false), 264);
         QCOMPARE(zipOutcomeLogType(true, false), int(kLogError));
