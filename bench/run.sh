@@ -15,7 +15,9 @@ mkdir -p "$work/scan"
 for n in $(seq -w 1 1000); do
   printf '[Geral]\r\nNome=job%s\r\nTipo=0\r\nDestino=/tmp/none\r\nDesligar=0\r\n[LOG]\r\nBIcon=2\r\nLOGLevel=2\r\n[Agenda]\r\nManual=False\r\nHora=12:00:00\r\nProximo=01/01/2099 12:00:00\r\n[Dias]\r\nSeg=True\r\nQua=True\r\nSex=True\r\n[Locais]\r\nLocal0=/tmp/none\r\nLocalTipo0=folder\r\n' "$n" >"$work/scan/job$n.mvj"
 done
-per_scan=$("$bin/run_bench" scan "$work/scan" 20)
+scans=()
+for _ in $(seq "$runs"); do scans+=("$("$bin/run_bench" scan "$work/scan" 20)"); done
+per_scan=$(median "${scans[@]}")
 printf 'scan of 1000 job files: %.2f ms CPU (goal 50 ms, ratio %s)\n' \
   "$(echo "$per_scan * 1000" | bc -l)" "$(ratio "$per_scan" 0.050)"
 

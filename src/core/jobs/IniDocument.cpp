@@ -21,20 +21,19 @@ std::optional<QString> sectionName(const QString& line)
     return trimmed.mid(1, close - 1).trimmed();
 }
 
-struct KeyLine
+// Where the "=" of a key line stands, or -1 for any other line (comments too).
+qsizetype keyEnd(const QString& line)
 {
-    QString key;
-    QString value;
-};
+    const QStringView text(line);
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1Char(';')))
+        return -1;
+    return text.indexOf(QLatin1Char('='));
+}
 
-std::optional<KeyLine> keyLine(const QString& line)
+QString keyName(const QString& line, qsizetype eq)
 {
-    if (line.trimmed().startsWith(QLatin1Char(';')))
-        return std::nullopt;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return std::nullopt;
-    return KeyLine{line.left(eq).trimmed(), line.mid(eq + 1)};
+    return QStringView(line).left(eq).trimmed().toString();
 }
 
 } // namespace
@@ -91,8 +90,8 @@ void IniDocument::reindex()
         }
         if (!current)
             continue;
-        if (const auto key = keyLine(line)) {
-            const QString folded = foldName(key->key);
+        if (const qsizetype eq = keyEnd(line); eq >= 0) {
+            const QString folded = foldName(keyName(line, eq));
             if (!current->keys.contains(folded))
                 current->keys.insert(folded, i);
         }
@@ -119,7 +118,8 @@ std::optional<QString> IniDocument::rawValueOfFolded(const QString& section,
     const int index = found->keys.value(key, -1);
     if (index < 0)
         return std::nullopt;
-    return keyLine(m_lines.at(index))->value;
+    const QString& line = m_lines.at(index);
+    return line.mid(keyEnd(line) + 1);
 }
 
 std::optional<QString> IniDocument::rawValue(const QString& section, const QString& key) const
@@ -197,8 +197,9 @@ QStringList IniDocument::keys(const QString& section) const
     QStringList names;
     if (const Section* found = findFoldedSection(foldName(section))) {
         for (int i = found->range.header + 1; i < found->range.end; ++i) {
-            if (const auto line = keyLine(m_lines.at(i)))
-                names << line->key;
+            const QString& line = m_lines.at(i);
+            if (const qsizetype eq = keyEnd(line); eq >= 0)
+                names << keyName(line, eq);
         }
     }
     return names;
