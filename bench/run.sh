@@ -33,19 +33,28 @@ job() { # NAME TIPO DESTINO SOURCE
 }
 bench_reset() { rm -rf "$dest"; mkdir -p "$dest"; sync; }
 
+# compare LABEL TREE BARE... -- RUN...: the bare engine and the whole run take
+# turns, so that the machine's changing load hits both alike.
+compare() {
+  local label=$1 tree=$2; shift 2
+  local bare=() run=() bare_cmd=() run_cmd=()
+  while [ "$1" != "--" ]; do bare_cmd+=("$1"); shift; done
+  shift
+  run_cmd=("$@")
+  for _ in $(seq "$runs"); do
+    bare+=("$(seconds_of "${bare_cmd[@]}")")
+    run+=("$(seconds_of "${run_cmd[@]}")")
+  done
+  printf '%-5s %-4s engine %.3fs  run %.3fs  run/engine %s\n' "$tree" "$label" \
+    "$(median "${bare[@]}")" "$(median "${run[@]}")" \
+    "$(ratio "$(median "${run[@]}")" "$(median "${bare[@]}")")"
+}
+
 for tree in small large; do
   job "copy-$tree" 0 "$dest" "$work/$tree"
   job "zip-$tree" 1 "$dest/$tree.zip" "$work/$tree"
-  bare_copy=(); run_copy=(); bare_zip=(); run_zip=()
-  for _ in $(seq "$runs"); do
-    bare_copy+=("$(seconds_of "$bin/copy_bench" "$work/$tree" "$dest")")
-    run_copy+=("$(seconds_of "$bin/run_bench" run "$home" "copy-$tree")")
-    bare_zip+=("$(seconds_of "$bin/mirtavel-zipbench" "$dest/$tree.zip" "$work/$tree" 2)")
-    run_zip+=("$(seconds_of "$bin/run_bench" run "$home" "zip-$tree")")
-  done
-  printf '%-5s copy: engine %.3fs  run %.3fs  run/engine %s   zip: engine %.3fs  run %.3fs  run/engine %s\n' \
-    "$tree" "$(median "${bare_copy[@]}")" "$(median "${run_copy[@]}")" \
-    "$(ratio "$(median "${run_copy[@]}")" "$(median "${bare_copy[@]}")")" \
-    "$(median "${bare_zip[@]}")" "$(median "${run_zip[@]}")" \
-    "$(ratio "$(median "${run_zip[@]}")" "$(median "${bare_zip[@]}")")"
+  compare copy "$tree" "$bin/copy_bench" "$work/$tree" "$dest" -- \
+    "$bin/run_bench" run "$home" "copy-$tree"
+  compare zip "$tree" "$bin/mirtavel-zipbench" "$dest/$tree.zip" "$work/$tree" 2 -- \
+    "$bin/run_bench" run "$home" "zip-$tree"
 done
