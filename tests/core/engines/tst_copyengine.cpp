@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -67,28 +66,6 @@ public:
 private:
     rlimit m_old{};
     void (*m_handler)(int);
-};
-
-// Feedback that runs an action at a chosen yield.
-class ActingFeedback final : public RunFeedback
-{
-public:
-    int yields = 0;
-    int actAt = -1;
-    std::function<void()> action;
-
-    void ShowStatus(const QString&) override {}
-    void schedulerState(const QString&) override {}
-    void Trabalhando(bool) override {}
-    void TrocaIcon(int) override {}
-    void DrawGRID() override {}
-    void progress(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
-    bool yield() override
-    {
-        if (++yields == actAt && action)
-            action();
-        return true;
-    }
 };
 
 } // namespace
@@ -340,9 +317,12 @@ private slots:
     {
         writeTestFile(src(QStringLiteral("first.txt")), "1");
         writeTestFile(src(QStringLiteral("Gone/x.txt")), "x");
-        ActingFeedback feedback;
-        feedback.actAt = 1; // after the first file, before the sub-folder is listed
-        feedback.action = [this] { QDir(src(QStringLiteral("Gone"))).removeRecursively(); };
+        RecordingFeedback feedback;
+        // After the first file, before the sub-folder is listed.
+        feedback.onYield = [this](int count) {
+            if (count == 1)
+                QDir(src(QStringLiteral("Gone"))).removeRecursively();
+        };
         QString destino = m_dst;
         EngineContext ctx = context(feedback);
         const EntryOutcome outcome = CopyFolder(m_src, destino, ctx);
