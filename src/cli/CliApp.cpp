@@ -12,6 +12,8 @@ namespace mirtavel::cli {
 
 namespace {
 
+constexpr int kProgramTitleText = 123;
+
 constexpr std::array kCommands{
     Command{"list", "[--tsv]", "the jobs of the program folder", runList},
     Command{"show", "NAME", "every key of one job", runShow},
@@ -94,9 +96,19 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
         err << "mirtavel-cli: unknown command " << args.at(i) << Qt::endl;
         return context.usage(usageLine);
     }
-    // The stored language, else the locale's; the choice is never stored here.
-    setDefaultLang(languageInForce(SettingsStore(SettingsStore::defaultFolder())));
-    return command->run(context, args.mid(i + 1));
+    // The stored language, else the locale's; the choice is never stored here. A
+    // stored offset that names no texts would leave every message empty: the
+    // locale's language stands in for it.
+    std::int16_t language = languageInForce(SettingsStore(SettingsStore::defaultFolder()));
+    if (!textByNumber(kProgramTitleText + language))
+        language = languageFromLocale();
+    setDefaultLang(language);
+    try {
+        return command->run(context, args.mid(i + 1));
+    } catch (const MissingText& missing) {
+        err << "mirtavel-cli: no text numbered " << missing.number() << Qt::endl;
+        return kExitFailure;
+    }
 }
 
 } // namespace mirtavel::cli

@@ -57,6 +57,11 @@ bool StopSignals::requested()
     return g_stop.load();
 }
 
+void StopSignals::request()
+{
+    onStopSignal(0);
+}
+
 bool StopSignals::wait(int seconds) const
 {
     if (requested())

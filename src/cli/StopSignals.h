@@ -14,6 +14,8 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
     static bool requested();
+    // Records a stop asked for by other means (a signal caught elsewhere).
+    static void request();
     // Waits up to `seconds`; false when a stop was asked for meanwhile.
     bool wait(int seconds) const;
 };

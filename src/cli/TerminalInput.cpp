@@ -8,7 +8,8 @@ namespace mirtavel::cli {
 
 namespace {
 
-// Switches terminal echo off for as long as it lives.
+// Switches terminal echo off for as long as it lives. Ctrl+C then arrives as a
+// character instead of a signal, so the terminal is always given its echo back.
 class EchoOff
 {
 public:
@@ -17,7 +18,7 @@ public:
         if (tcgetattr(m_fd, &m_saved) != 0)
             return;
         termios quiet = m_saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
         m_active = tcsetattr(m_fd, TCSAFLUSH, &quiet) == 0;
     }
     ~EchoOff()
@@ -34,7 +35,10 @@ private:
     bool m_active = false;
 };
 
-std::optional<QByteArray> readLine(int fd)
+constexpr char kInterrupt = '\x03'; // Ctrl+C without its signal
+
+// One line; nothing at the end of the input, or when `fromTerminal` and Ctrl+C.
+std::optional<QByteArray> readLine(int fd, bool fromTerminal)
 {
     QByteArray line;
     bool any = false;
@@ -45,6 +49,8 @@ std::optional<QByteArray> readLine(int fd)
             continue;
         if (got <= 0)
             break;
+        if (fromTerminal && c == kInterrupt)
+            return std::nullopt;
         any = true;
         if (c == '\n')
             break;
@@ -71,11 +77,11 @@ std::optional<QString> readSecretLine(QTextStream& err, const QString& prompt)
         err << prompt << Qt::flush;
         {
             const EchoOff echoOff(STDIN_FILENO);
-            line = readLine(STDIN_FILENO);
+            line = readLine(STDIN_FILENO, true);
         }
         err << Qt::endl;
     } else {
-        line = readLine(STDIN_FILENO);
+        line = readLine(STDIN_FILENO, false);
     }
     if (!line)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "TerminalShutdownPrompt.h"
 
+#include "StopSignals.h"
+
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <cerrno>
@@ -19,13 +21,14 @@ extern "C" void onCancelSignal(int)
 }
 
 // Ctrl+C and SIGTERM cancel the countdown instead of ending the program while
-// it lasts; the former handlers come back afterwards.
+// it lasts; the former handlers come back afterwards, and the program is then
+// asked to stop as the signal meant. A stop asked for before cancels at once.
 class CancelSignals
 {
 public:
     CancelSignals()
     {
-        g_cancelSignal = 0;
+        g_cancelSignal = StopSignals::requested() ? 1 : 0;
         struct sigaction action = {};
         action.sa_handler = onCancelSignal;
         sigemptyset(&action.sa_mask);
@@ -36,6 +39,8 @@ public:
     {
         sigaction(SIGINT, &m_savedInt, nullptr);
         sigaction(SIGTERM, &m_savedTerm, nullptr);
+        if (g_cancelSignal)
+            StopSignals::request();
     }
     CancelSignals(const CancelSignals&) = delete;
     CancelSignals& operator=(const CancelSignals&) = delete;

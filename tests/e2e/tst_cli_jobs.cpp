@@ -27,7 +27,8 @@ private slots:
             "Ultimo=04/12/2026 "
             "12:00:31\r\n[Dias]\r\nSeg=-1\r\nQua=true\r\nSex=TRUE\r\n[LOG]\r\nBIcon=0\r\n");
         writeTestFile(m_home.filePath("A-hand.mvj"),
-                      "[Geral]\nNome=A hand\nDesligar=1\n[LOG]\nBIcon=3\n[Agenda]\nManual=True\n");
+                      "[Geral]\nNome=A hand\nSenha=TopSecret99\nDesligar=1\n[LOG]\nBIcon=3\n"
+                      "[Agenda]\nManual=True\n");
         writeTestFile(m_home.filePath("C-broken.mvj"), "[Agenda]\nVersions=300\n");
         writeTestFile(m_home.filePath("D-interval.mvj"),
                       "[Geral]\nNome=D interval\n[Agenda]\nScheduleType=True\nScheduleInterval=3\n"
@@ -66,6 +67,12 @@ private slots:
         QCOMPARE(lines.at(25), QStringLiteral("Local0="));
         QCOMPARE(lines.at(45), QStringLiteral("LocalTipo0="));
         QCOMPARE(lines.last(), QStringLiteral("LocalEX19="));
+        // The archive password is never printed.
+        const QString hand = runCli(home() << "show"
+                                           << "A-hand")
+                                 .out;
+        QVERIFY(hand.contains("\nSenha=(set)\n"));
+        QVERIFY(!hand.contains("TopSecret99"));
     }
 
     void exitStatus_data()

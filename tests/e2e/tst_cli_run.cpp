@@ -123,6 +123,16 @@ private slots:
         QCOMPARE(cli({"run", "Nobody"}).exitCode, 3);
     }
 
+    void languageWithoutTextsFallsBackToTheLocale()
+    {
+        writeTestFile(m_temp->filePath("config/mirtavel/Mirtavel.ini"),
+                      "[Lang]\nDefaultLang=777\n");
+        writeTestFile(home() + "/J.mvj", jobText("J", dest(), src() + "/a.txt", "file"));
+        const CliRun run = cli({"run", "J"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(logMessages("J").last(), QStringLiteral("End backup"));
+    }
+
     void mediaFailureAlertsByMail()
     {
         QVERIFY(testing::makeCertificate(m_temp->path()));

@@ -123,8 +123,13 @@ int runShow(CliContext& context, const QStringList& args)
         context.err << "mirtavel-cli: cannot read " << read.error.message() << Qt::endl;
         return kExitUnreadable;
     }
-    for (const JobKey& key : jobFileKeys())
-        context.out << key.key << '=' << writtenForm(*read.job, key).value_or(QString()) << '\n';
+    for (const JobKey& key : jobFileKeys()) {
+        QString value = writtenForm(*read.job, key).value_or(QString());
+        // The archive password is never shown, only whether there is one.
+        if (key.field == JobKey::Field(&BackUpJob::Senha) && !value.isEmpty())
+            value = QStringLiteral("(set)");
+        context.out << key.key << '=' << value << '\n';
+    }
     context.out.flush();
     return kExitOk;
 }

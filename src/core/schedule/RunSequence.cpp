@@ -85,7 +85,9 @@ class Run
 {
 public:
     Run(RunServices& services, BackUpJob& record, QString saveName)
-        : s(services), job(record), feedback(services.feedback), m_saveName(std::move(saveName))
+        : s(services), job(record), feedback(services.feedback), m_saveName(std::move(saveName)),
+          m_fileExisted(QFileInfo::exists(
+              services.files.pathOf(m_saveName + QLatin1String(kJobFileExtension))))
     {}
 
     RunServices& s;
@@ -140,12 +142,14 @@ public:
         return true;
     }
 
-    // Whether the job is still due once the lock is had after a wait: the other
-    // program may have run it.
+    // Whether the job is still due once the lock is had, and still there: a job
+    // deleted meanwhile does not run.
     bool stillDue() const
     {
         const JobReadResult fresh = s.files.ReadBK(m_saveName + QLatin1String(kJobFileExtension));
-        if (!fresh || fresh.missing)
+        if (fresh.missing)
+            return !m_fileExisted;
+        if (!fresh)
             return true;
         BackUpJob again = *fresh.job;
         again.RunNow = job.RunNow;
@@ -238,6 +242,9 @@ public:
     {
         BackUpJob toWrite = job;
         const JobReadResult disk = s.files.ReadBK(m_saveName + QLatin1String(kJobFileExtension));
+        // A job deleted or renamed during its run stays gone.
+        if (disk.missing && m_fileExisted)
+            return;
         if (disk && !disk.missing) {
             toWrite = *disk.job;
             toWrite.BIcon = job.BIcon;
@@ -263,6 +270,7 @@ public:
 
 private:
     QString m_saveName;
+    bool m_fileExisted; // the job file the run writes back was there at its start
     bool m_busy = false;
 };
 
@@ -287,7 +295,8 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
         run.outcome.stopped = true;
         return run.finish();
     }
-    if (waited && !run.stillDue())
+    // Another program may have run this very job between our read and the lock.
+    if (!run.stillDue())
         return {};
 
     run.busy(true);
@@ -336,7 +345,9 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
     run.step([&] { run.feedback.DrawGRID(); });
     lock.reset();
     const RunOutcome outcome = run.finish();
-    run.step([&] { m_services.shutdown.DesligaPC(job.Desligar, job.Nome); });
+    // A program told to stop does not go on to power the computer off.
+    if (run.feedback.yield())
+        run.step([&] { m_services.shutdown.DesligaPC(job.Desligar, job.Nome); });
     return outcome;
 }
 

@@ -186,6 +186,42 @@ private slots:
         QCOMPARE(after.BIcon, int(kStateRan));
     }
 
+    void jobDeletedDuringItsRunStaysDeleted()
+    {
+        Fixture f;
+        f.saved(f.copyJob());
+        f.feedback.onYield = [&f](int count) {
+            if (count == 1)
+                QFile::remove(f.home + "/Docs.mvj");
+        };
+        const RunOutcome outcome = f.run("Docs.mvj");
+        QVERIFY(outcome.due && !outcome.saveFailed);
+        QVERIFY(!QFile::exists(f.home + "/Docs.mvj"));
+    }
+
+    void stopAskedAtTheEndSkipsTheShutdown()
+    {
+        Fixture f;
+        BackUpJob job = f.copyJob();
+        job.Desligar = 1;
+        f.saved(job);
+        int engineYields = 0;
+        f.feedback.onYield = [&](int count) { engineYields = count; };
+        {
+            Fixture counting;
+            counting.saved(job);
+            counting.feedback.onYield = [&](int count) { engineYields = count; };
+            counting.run("Docs.mvj");
+        }
+        // Every yield of the engines passes; the one before the shutdown step asks to stop.
+        f.feedback.onYield = nullptr;
+        f.feedback.stopAfterYields = engineYields;
+        f.run("Docs.mvj");
+        QCOMPARE(f.onDisk().BIcon, int(kStateRanWithShutdown));
+        QVERIFY(f.prompt.countersAtStart.isEmpty());
+        QVERIFY(f.shutdownService.powerOffs.isEmpty());
+    }
+
     void stoppedRunRecordsNothing()
     {
         Fixture f;
