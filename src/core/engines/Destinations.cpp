@@ -33,8 +33,8 @@ QString missingMedium(const QString& destination, const std::vector<MountPoint>&
         if (destination == root || !isAtOrBelow(destination, root))
             continue;
         for (const MountPoint& mount : mounts) {
-            if (mount.path != root && isAtOrBelow(mount.path, root) &&
-                isAtOrBelow(destination, mount.path))
+            // A disk mounted on the media folder itself (mount /dev/sdb1 /mnt) counts.
+            if (isAtOrBelow(mount.path, root) && isAtOrBelow(destination, mount.path))
                 return QString();
         }
         return QStringLiteral("%1: the removable medium is not mounted").arg(destination);

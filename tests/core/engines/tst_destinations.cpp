@@ -88,6 +88,14 @@ private slots:
         QCOMPARE(drive.ok(), !fileSystem.isEmpty());
     }
 
+    void diskMountedOnTheMediaFolderItself()
+    {
+        const QByteArray table =
+            mountLine(1, QStringLiteral("/"), "ext4") + mountLine(2, QStringLiteral("/mnt"), "xfs");
+        QCOMPARE(DriveFileSystem(QStringLiteral("/mnt/bk"), FixedMountTable(table)).fileSystem,
+                 QStringLiteral("xfs"));
+    }
+
     void unreadableTableCannotBeExamined()
     {
         QVERIFY(!DriveFileSystem(QStringLiteral("/tmp"), FixedMountTable(QByteArray())).ok());
