@@ -72,6 +72,20 @@ QString makeFoldersInside(const QString& root, const QString& relative)
     return {};
 }
 
+// Whether following `target` from the folder `parent` below `root` goes through
+// a link that already exists.
+bool passesThroughLink(const QString& root, const QString& parent, const QString& target)
+{
+    QString walked = parent.isEmpty() ? root : root + QLatin1Char('/') + parent;
+    const QStringList parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        walked += QLatin1Char('/') + parts.at(i);
+        if (QFileInfo(walked).isSymLink())
+            return true;
+    }
+    return false;
+}
+
 QString parentOf(const QString& relative)
 {
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
@@ -241,14 +255,14 @@ int ZipArchiveReader::extractLink(zip_uint64_t index, const QString& root, const
         return failFromArchive();
     linkTarget.truncate(n);
 
-    // A link may only point at something inside the folder, judged by its text.
+    // A link may only point down into the folder: no absolute target, no "..",
+    // no hidden end of text, and not through a link already there (which could
+    // lead anywhere). Archives made by the engine hold no links at all.
     const QString parent = parentOf(relative);
     const QString pointsTo = QString::fromUtf8(linkTarget);
-    const QString resolved =
-        QDir::cleanPath(parent.isEmpty() ? pointsTo : parent + QLatin1Char('/') + pointsTo);
-    if (pointsTo.isEmpty() || pointsTo.startsWith(QLatin1Char('/')) ||
-        resolved == QLatin1String("..") || resolved.startsWith(QLatin1String("../")) ||
-        resolved.startsWith(QLatin1Char('/'))) {
+    if (pointsTo.isEmpty() || linkTarget.contains('\0') || pointsTo.startsWith(QLatin1Char('/')) ||
+        pointsTo.split(QLatin1Char('/')).contains(QLatin1String("..")) ||
+        passesThroughLink(root, parent, pointsTo)) {
         m_refused << m_entries[index].fullName;
         return 0;
     }

@@ -27,7 +27,7 @@ QByteArray contentFor(int seed, int size)
 
 // Writes an archive with libzip directly, as another program could have made it.
 void makeForeignArchive(const QString& path, const QList<QPair<QByteArray, QByteArray>>& entries,
-                        const QByteArray& linkName = {}, const QByteArray& linkTarget = {})
+                        const QList<QPair<QByteArray, QByteArray>>& links = {})
 {
     int error = 0;
     zip_t* archive =
@@ -38,7 +38,7 @@ void makeForeignArchive(const QString& path, const QList<QPair<QByteArray, QByte
             zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
         QVERIFY(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_RAW) >= 0);
     }
-    if (!linkName.isEmpty()) {
+    for (const auto& [linkName, linkTarget] : links) {
         zip_source_t* source =
             zip_source_buffer(archive, linkTarget.constData(), zip_uint64_t(linkTarget.size()), 0);
         const zip_int64_t index = zip_file_add(archive, linkName.constData(), source, 0);
@@ -375,7 +375,7 @@ private slots:
                             {"good\\..\\..\\evil-back.txt", "back"},
                             {"C:\\evil-drive.txt", "drive"},
                             {"good/inner-link", ""}},
-                           "good/out-link", "../../outside");
+                           {{"good/out-link", "../../outside"}});
         ZipArchiveReader reader;
         QCOMPARE(reader.open(archive), 0);
         const QString target = path(QStringLiteral("jail/in"));
@@ -395,12 +395,30 @@ private slots:
     void keepsLinksThatStayInside()
     {
         const QString archive = path(QStringLiteral("links.zip"));
-        makeForeignArchive(archive, {{"d/file.txt", "data"}}, "d/link", "file.txt");
+        makeForeignArchive(archive, {{"d/file.txt", "data"}}, {{"d/link", "file.txt"}});
         ZipArchiveReader reader;
         QCOMPARE(reader.open(archive), 0);
         QCOMPARE(reader.extractAll(path(QStringLiteral("links-out"))), 0);
         QCOMPARE(QFileInfo(path(QStringLiteral("links-out/d/link"))).symLinkTarget(),
                  path(QStringLiteral("links-out/d/file.txt")));
+    }
+
+    void refusesLinksThatCouldLeadOut()
+    {
+        const QString archive = path(QStringLiteral("sly.zip"));
+        makeForeignArchive(archive, {{"file.txt", "data"}},
+                           {{"x", "."},
+                            {"etc", "x/x/x/../../../../../../etc"},
+                            {"up", QByteArray("..\0hidden", 9)},
+                            {"via", "x/file.txt"}});
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        const QString target = path(QStringLiteral("sly"));
+        QVERIFY(reader.extractAll(target) != 0);
+        QCOMPARE(reader.refused().size(), 3);
+        for (const char* name : {"etc", "up", "via"})
+            QVERIFY(!QFileInfo(target + QLatin1Char('/') + QLatin1String(name)).isSymLink());
+        QCOMPARE(readTestFile(target + QStringLiteral("/file.txt")), QByteArray("data"));
     }
 
     void doesNotWriteThroughLinksLeadingOut()
