@@ -22,6 +22,15 @@ namespace {
 // Files are deflated ahead on worker threads in pieces of at most this size;
 // at most the budget of deflated data waits to be written.
 constexpr std::int64_t kPieceSize = 2 << 20;
+
+// A file is archived at the size it had when ordered: one that grows meanwhile
+// (a download, a disk image in use) must not make a piece of unbounded size.
+std::int64_t lastPieceLength(std::int64_t orderedSize)
+{
+    const std::int64_t rest = orderedSize % kPieceSize;
+    return orderedSize > 0 && rest == 0 ? kPieceSize : rest;
+}
+
 constexpr std::int64_t kPrecompressBudget = 16 << 20;
 
 // A file that can be opened for reading now.
@@ -234,8 +243,8 @@ void ZipArchiveWriter::startPrecompressor()
         file->startWrite(std::ptrdiff_t(pieces.size()), count);
         for (std::size_t i = 0; i < count; ++i) {
             const bool last = i + 1 == count;
-            pieces.push_back(
-                {file->nativePath, std::int64_t(i) * kPieceSize, last ? -1 : kPieceSize, last});
+            pieces.push_back({file->nativePath, std::int64_t(i) * kPieceSize,
+                              last ? lastPieceLength(file->orderedSize) : kPieceSize, last});
         }
     }
     if (!pieces.empty())

@@ -276,6 +276,37 @@ private slots:
         QCOMPARE(reader.totalFiles(), 0);
     }
 
+    void fileGrowingAfterOrderingIsArchivedAtItsOrderedSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("one piece") << 1000;
+        QTest::newRow("several pieces") << (5 << 20) + 123;
+        QTest::newRow("whole pieces") << (4 << 20);
+    }
+    void fileGrowingAfterOrderingIsArchivedAtItsOrderedSize()
+    {
+        QFETCH(int, size);
+        const QString growing = path(QStringLiteral("growing.log"));
+        const QByteArray first = contentFor(3, size);
+        writeTestFile(growing, first);
+        const QString archive = path(QStringLiteral("growing.zip"));
+        ZipArchiveWriter writer;
+        QCOMPARE(writer.create(archive), 0);
+        QCOMPARE(writer.orderFile(growing, QStringLiteral("growing.log")), 0);
+        QFile more(growing);
+        QVERIFY(more.open(QIODevice::Append));
+        more.write(contentFor(5, 3 << 20));
+        more.close();
+        QCOMPARE(writer.compress(QString(), kZipNormal, QString()), 0);
+        QCOMPARE(writer.close(), 0);
+        QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        QCOMPARE(reader.fileSize(0), std::int64_t(size));
+        QCOMPARE(reader.extractAll(path(QStringLiteral("grown"))), 0);
+        QCOMPARE(readTestFile(path(QStringLiteral("grown/growing.log"))), first);
+    }
+
     void failedCloseKeepsPreviousArchive()
     {
         const QString folder = path(QStringLiteral("keep"));
