@@ -1,8 +1,8 @@
 // Copies one folder tree with the copy engine: copy_bench SOURCE DESTINATION.
 #include "engines/CopyEngine.h"
+#include "feedback/RunFeedback.h"
 #include "log/LogMe.h"
 #include "platform/Clock.h"
-#include "schedule/RunFeedback.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // would: mirtavel-zipbench ARCHIVE FOLDER [LEVEL]. Exit status 0 when the archive
 // was made.
 #include "engines/ZipEngine.h"
+#include "feedback/RunFeedback.h"
 #include "log/LogMe.h"
-#include "schedule/RunFeedback.h"
 #include "text/Texts.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/RunFeedback.h"
+#include "feedback/RunFeedback.h"
 
 #include <QTextStream>
 

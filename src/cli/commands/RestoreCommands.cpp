@@ -1,8 +1,8 @@
 // restore list / extract: reading an archive back without the window.
 #include "TerminalInput.h"
 #include "commands/Commands.h"
+#include "engines/FormatSize.h"
 #include "engines/ZipArchiveReader.h"
-#include "restore/FormatSize.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engines/Excecoes.h"
+#include "feedback/RunFeedback.h"
 #include "log/LogMe.h"
-#include "schedule/RunFeedback.h"
 
 #include <QString>
 #include <cstdint>

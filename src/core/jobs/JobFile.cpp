@@ -1,6 +1,6 @@
 #include "jobs/JobFile.h"
 
-#include "jobs/IniDocument.h"
+#include "ini/IniDocument.h"
 #include "jobs/JobFileKeys.h"
 #include "jobs/JobName.h"
 #include "platform/AtomicFile.h"

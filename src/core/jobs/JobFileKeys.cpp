@@ -1,6 +1,6 @@
 #include "jobs/JobFileKeys.h"
 
-#include "jobs/IniDocument.h"
+#include "ini/IniDocument.h"
 
 #include <QLocale>
 #include <cmath>

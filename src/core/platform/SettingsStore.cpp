@@ -1,6 +1,6 @@
 #include "platform/SettingsStore.h"
 
-#include "jobs/IniDocument.h"
+#include "ini/IniDocument.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 

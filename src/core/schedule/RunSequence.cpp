@@ -7,11 +7,11 @@
 #include "engines/EngineContext.h"
 #include "engines/Masks.h"
 #include "engines/ZipEngine.h"
+#include "feedback/RunFeedback.h"
 #include "jobs/JobFile.h"
 #include "jobs/JobName.h"
 #include "log/LogMe.h"
 #include "platform/RunLock.h"
-#include "schedule/RunFeedback.h"
 #include "schedule/Schedule.h"
 #include "text/Texts.h"
 

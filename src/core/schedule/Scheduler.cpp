@@ -1,9 +1,9 @@
 #include "schedule/Scheduler.h"
 
+#include "feedback/RunFeedback.h"
 #include "jobs/JobFile.h"
 #include "jobs/JobName.h"
 #include "log/LogMe.h"
-#include "schedule/RunFeedback.h"
 #include "text/Texts.h"
 
 namespace mirtavel {

@@ -1,4 +1,4 @@
-#include "jobs/IniDocument.h"
+#include "ini/IniDocument.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "restore/FormatSize.h"
+#include "engines/FormatSize.h"
 
 #include <cmath>
 
