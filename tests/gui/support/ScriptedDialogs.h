@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/Dialogs.h"
+
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+// Answers a window's questions from queues the test fills, and records what was
+// asked. A question with no answer queued is recorded in `unexpected` and
+// cancelled, so a test can check that nothing more was asked.
+class ScriptedDialogs : public mirtavel::gui::Dialogs
+{
+public:
+    struct Message
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> files;
+    std::deque<QString> folders;
+    std::deque<QString> saves;
+    std::deque<std::optional<QString>> passwords;
+
+    std::vector<Message> asked;
+    QStringList unexpected;
+
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton) override
+    {
+        asked.push_back({icon, title, text, buttons});
+        if (answers.empty()) {
+            unexpected << QStringLiteral("message: ") + text;
+            return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                   : buttons.testFlag(QMessageBox::No)   ? QMessageBox::No
+                                                         : QMessageBox::Ok;
+        }
+        return take(answers);
+    }
+    QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        return takeOr(files, QStringLiteral("open file: ") + caption);
+    }
+    QString chooseFolder(QWidget*, const QString& caption, const QString&) override
+    {
+        return takeOr(folders, QStringLiteral("choose folder: ") + caption);
+    }
+    QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        return takeOr(saves, QStringLiteral("save file: ") + caption);
+    }
+    std::optional<QString> password(QWidget*, const QString& title, const QString&) override
+    {
+        if (passwords.empty()) {
+            unexpected << QStringLiteral("password: ") + title;
+            return std::nullopt;
+        }
+        return take(passwords);
+    }
+
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const Message& m : asked)
+            texts << m.text;
+        return texts;
+    }
+
+private:
+    template <typename T> static T take(std::deque<T>& queue)
+    {
+        T front = queue.front();
+        queue.pop_front();
+        return front;
+    }
+    QString takeOr(std::deque<QString>& queue, const QString& what)
+    {
+        if (queue.empty()) {
+            unexpected << what;
+            return QString();
+        }
+        return take(queue);
+    }
+};
