@@ -3,6 +3,7 @@
 #include "commands/Commands.h"
 #include "engines/FormatSize.h"
 #include "engines/ZipArchiveReader.h"
+#include "platform/SecretMemory.h"
 
 #include <QFileInfo>
 
@@ -16,6 +17,7 @@ const QString kUsage = QStringLiteral("restore list ARCHIVE | restore extract AR
 // arguments: those show in the process list.
 QString archivePassword(CliContext& context)
 {
+    keepSecretsOutOfDumps();
     const QByteArray fromEnvironment = qgetenv("MIRTAVEL_ZIP_PASSWORD");
     if (!fromEnvironment.isEmpty())
         return QString::fromLocal8Bit(fromEnvironment);

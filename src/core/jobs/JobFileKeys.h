@@ -46,9 +46,29 @@ std::optional<QString> writtenForm(const BackUpJob& job, const JobKey& key);
 // accepted form.
 bool readInto(BackUpJob& job, const JobKey& key, const QString& value);
 
-// The comment may span lines, but a value is one line: its line breaks are
-// stored as "\n" and its backslashes doubled.
+class IniDocument;
+
+// The comment may span lines, but a value is one line. `Comentario` holds the
+// comment's first line as typed, so that a one-line comment is stored byte for
+// byte; only a comment with line breaks adds `ComentarioLinhas`, the whole text
+// with its line breaks as "\n" and its backslashes doubled. The whole text is
+// taken only while its first line still matches `Comentario` (an older program
+// may have changed that one alone).
+QString commentLinesKey();
 QString escapeLineBreaks(const QString& text);
 QString unescapeLineBreaks(const QString& text);
+void readCommentLines(const IniDocument& doc, BackUpJob& job);
+
+// Puts every key of the job into the document: set texts written, unset ones
+// removed; every other line stays as it was.
+void writeRecord(IniDocument& doc, const BackUpJob& job);
+
+// A key whose value would hold a line break (which only the comment may).
+struct KeyValue
+{
+    QString key;
+    QString value;
+};
+std::optional<KeyValue> lineBreakProblem(const BackUpJob& job);
 
 } // namespace mirtavel
