@@ -11,10 +11,19 @@ namespace mirtavel {
 namespace {
 
 constexpr int kCopyWarning = 244;
+constexpr std::int64_t kProgressStep = std::int64_t{64} << 20;
 
 QString notRegularText()
 {
     return QStringLiteral("Not a regular file (socket, fifo or device); skipped");
+}
+
+// A local folder path without trailing separators ("/" stays "/").
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
 }
 
 // Copies each file the walk takes to its mirrored place.
@@ -23,7 +32,12 @@ class CopyVisitor final : public SourceVisitor
 public:
     CopyVisitor(EngineContext& context, const QString& destino)
         : m_context(context), m_destino(destino)
-    {}
+    {
+        // A large file moves the progress on while it is copied.
+        m_copier.setChunkProgress(kProgressStep, [this](std::int64_t bytes) {
+            m_context.feedback.progress(m_context.filesDone, m_context.bytesDone + bytes, 0, 0);
+        });
+    }
 
     bool visit(const SourceFile& file) override
     {
@@ -36,12 +50,39 @@ public:
         return true;
     }
 
+    void folderDone(const QString& folder) override
+    {
+        FileCopier::copyFolderMetadata(folder, targetOf(folder));
+    }
+
+    // The folders above `folder` (up to, not with, "/") keep their bits and
+    // times in the mirror too, as with cp -p --parents: a private home folder
+    // stays private below the destination.
+    void keepParentFolders(const QString& folder)
+    {
+        QString parent = withoutTrailingSlash(folder);
+        if (!parent.startsWith(QLatin1Char('/')) || isNetworkPath(parent))
+            return;
+        for (;;) {
+            parent = parent.left(parent.lastIndexOf(QLatin1Char('/')));
+            if (parent.isEmpty())
+                return;
+            FileCopier::copyFolderMetadata(parent, targetOf(parent));
+        }
+    }
+
     void copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
         copy(path, name, kind, followLink, m_destino + MirrorFolder(path));
     }
 
 private:
+    // Where the copies of a source folder's files land.
+    QString targetOf(const QString& folder) const
+    {
+        return m_destino + MirrorFolder(withoutTrailingSlash(folder) + QLatin1String("/-"));
+    }
+
     void copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
               const QString& folder)
     {
@@ -87,7 +128,10 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
     CopyVisitor visitor(context, destino);
-    return walkSourceTree(folder, filter, context, visitor);
+    EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
+    if (outcome.ok())
+        visitor.keepParentFolders(folder);
+    return outcome;
 }
 
 SourceKind kindOfFile(const QFileInfo& info)
@@ -126,6 +170,7 @@ EntryOutcome CopyOneFile(const QString& path, QString& destino, EngineContext& c
     CopyVisitor visitor(context, destino);
     // The user named this file: a link is followed to the file it names.
     visitor.copy(path, info.fileName(), kindOfFile(info), true);
+    visitor.keepParentFolders(path);
     return context.feedback.yield() ? EntryOutcome::done() : EntryOutcome::stoppedByUser();
 }
 

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "alerts/AlertSettings.h"
+#include "engines/FileCopy.h"
 #include "jobs/JobFile.h"
 #include "platform/SecretMemory.h"
 
@@ -79,6 +80,24 @@ private slots:
             return alerts.store(AlertKey::SmtpPassword, QStringLiteral("typed")).isEmpty();
         });
         QCOMPARE(after, dumpable ? 1 : 0);
+    }
+
+    void copiesStillWorkWhileSecretsAreHeld()
+    {
+        // Unnamed copies are named through /proc/self/fd, which a process that
+        // is not dumpable may still use for its own files.
+        writeTestFile(m_dir.filePath(QStringLiteral("src/big")), QByteArray(4096, 'b'));
+        const int after = dumpableAfter([&] {
+            keepSecretsOutOfDumps();
+            FileCopier copier;
+            copier.setAsideFrom(0);
+            return copier
+                .copyFile(m_dir.filePath(QStringLiteral("src/big")),
+                          m_dir.filePath(QStringLiteral("dst")), QStringLiteral("big"), false)
+                .ok();
+        });
+        QCOMPARE(after, 0);
+        QCOMPARE(readTestFile(m_dir.filePath(QStringLiteral("dst/big"))), QByteArray(4096, 'b'));
     }
 };
 
