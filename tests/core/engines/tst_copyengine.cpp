@@ -17,6 +17,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace mirtavel;
@@ -526,6 +527,45 @@ private slots:
             QCOMPARE(stampOf(copyOf(QStringLiteral("item"))), (Stamp{mode, modified}));
         }
         setStamp(item, {0700, 0}); // so that the temporary folder can go
+    }
+
+    void aReadOnlyFolderIsCopiedAgainByItsOwner()
+    {
+        writeTestFile(src(QStringLiteral("locked/f")), "first");
+        const auto copyTwice = [this] {
+            for (const char* content : {"first", "second"}) {
+                writeTestFile(src(QStringLiteral("locked/f")), content);
+                setStamp(src(QStringLiteral("locked")), {0555, 1'000'000'000});
+                QString destino = m_dst;
+                RecordingFeedback feedback;
+                EngineContext ctx = context(feedback);
+                if (!CopyFolder(m_src, destino, ctx).ok() || !warnings().isEmpty() ||
+                    readFile(copyOf(QStringLiteral("locked/f"))) != content ||
+                    stampOf(copyOf(QStringLiteral("locked"))).mode != 0555)
+                    return false;
+                setStamp(src(QStringLiteral("locked")), {0755, 1'000'000'000});
+            }
+            return true;
+        };
+        if (::geteuid() != 0) {
+            QVERIFY(copyTwice());
+            return;
+        }
+        // The owner's rights are what counts: as root they would not be checked.
+        QVERIFY(QDir().mkpath(m_dst));
+        QStringList owned = treeOf(m_dir->path());
+        owned << QString();
+        for (const QString& path : owned)
+            QCOMPARE(::lchown(QFile::encodeName(m_dir->filePath(path)).constData(), 65534, 65534),
+                     0);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && copyTwice() ? 0 : 1);
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        setStamp(copyOf(QStringLiteral("locked")), {0755, 0}); // so that the folder can go
     }
 
     void foldersAboveTheSourcesStayAsPrivateAsTheirs()
