@@ -32,6 +32,35 @@ QList<int> pagesVisited(FrmBackUp& editor, void (FrmBackUp::*step)(), int count)
     return pages;
 }
 
+// Checks that each control a person can reach has a name without access-key
+// marks, a button its caption; returns how many there are.
+int namedControls(const QWidget& window)
+{
+    int named = 0;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const bool interactive =
+            qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+            qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSlider*>(control) ||
+            qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTreeWidget*>(control);
+        if (!interactive || control->focusPolicy() == Qt::NoFocus ||
+            control->inherits("QScrollBar") || control->parent()->inherits("QComboBox"))
+            continue;
+        const QString name = control->accessibleName();
+        if (name.isEmpty() || name.contains('&')) {
+            qWarning() << control->objectName() << "is named" << name;
+            return -1;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (button && !button->text().isEmpty() &&
+            name != QString(button->text()).remove('&').trimmed()) {
+            qWarning() << name << "is not the caption" << button->text();
+            return -1;
+        }
+        ++named;
+    }
+    return named;
+}
+
 QStringList sourceTexts(const FrmBackUp& editor)
 {
     return editor.sources()->saveList()->keys();
@@ -481,26 +510,11 @@ private slots:
         QFETCH(qint16, language);
         setDefaultLang(language);
         auto editor = f->open();
-        const auto controls = editor->findChildren<QWidget*>();
-        int named = 0;
-        for (QWidget* control : controls) {
-            const bool interactive =
-                qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
-                qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSlider*>(control) ||
-                qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTreeWidget*>(control);
-            if (!interactive || control->focusPolicy() == Qt::NoFocus ||
-                control->inherits("QScrollBar") || control->parent()->inherits("QComboBox"))
-                continue;
-            const QString name = control->accessibleName();
-            QVERIFY2(!name.isEmpty(), qPrintable(control->objectName() + " has no name"));
-            QVERIFY2(!name.contains('&'), qPrintable(name));
-            if (auto* button = qobject_cast<QAbstractButton*>(control);
-                button && !button->text().isEmpty())
-                QCOMPARE(name, QString(button->text()).remove('&').trimmed());
-            ++named;
-        }
-        QVERIFY(named > 30);
+        QVERIFY(namedControls(*editor) > 30);
         QCOMPARE(editor->nextButton()->accessibleName(), ResText(143).remove('&'));
+        FrmAddExt addExt(*editor->sources(), f->dialogs, f->platform.home, editor.get());
+        QCOMPARE(namedControls(addExt), 5);
+        QCOMPARE(addExt.findChild<QWidget*>("chooseBaseFolder")->accessibleName(), ResText(214));
     }
 
     // Each page at the window's own size: no control is squeezed below what it
