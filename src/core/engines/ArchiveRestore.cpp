@@ -155,6 +155,7 @@ private:
     void fail(std::size_t index, RestoreFailure::Kind kind, const QString& reason);
     void report();
     void finishEntry(std::size_t index);
+    static ReadOutcome readFailure(const zip_error_t* error);
     ReadOutcome readEntry(std::size_t index, std::int64_t limit, const Sink& sink);
 
     void test();
@@ -292,29 +293,29 @@ void Restore::finishEntry(std::size_t index)
     report();
 }
 
+// A password or method the library cannot handle, in its words; anything
+// else met while reading is damage.
+Restore::ReadOutcome Restore::readFailure(const zip_error_t* error)
+{
+    if (isUnreadable(zip_error_code_zip(error)))
+        return {false, RestoreFailure::Unreadable, zipErrorText(error)};
+    return {false, RestoreFailure::Corrupt,
+            QStringLiteral("corrupt entry (%1)").arg(zipErrorText(error))};
+}
+
 Restore::ReadOutcome Restore::readEntry(std::size_t index, std::int64_t limit, const Sink& sink)
 {
     ZipFileHandle file(zip_fopen_index_encrypted(m_reader.handle(), index, 0, password()));
-    if (!file) {
-        const zip_error_t* error = zip_get_error(m_reader.handle());
-        if (isUnreadable(zip_error_code_zip(error)))
-            return {false, RestoreFailure::Unreadable, zipErrorText(error)};
-        return {false, RestoreFailure::Corrupt,
-                QStringLiteral("corrupt entry (%1)").arg(zipErrorText(error))};
-    }
+    if (!file)
+        return readFailure(zip_get_error(m_reader.handle()));
     QByteArray buffer(qsizetype(kPiece), Qt::Uninitialized);
     std::int64_t total = 0;
     for (;;) {
         if (cancelled())
             return {false, RestoreFailure::NotWritten, m_result.errorText};
         const zip_int64_t n = zip_fread(file.get(), buffer.data(), kPiece);
-        if (n < 0) {
-            const zip_error_t* error = zip_file_get_error(file.get());
-            if (isUnreadable(zip_error_code_zip(error)))
-                return {false, RestoreFailure::Unreadable, zipErrorText(error)};
-            return {false, RestoreFailure::Corrupt,
-                    QStringLiteral("corrupt entry (%1)").arg(zipErrorText(error))};
-        }
+        if (n < 0)
+            return readFailure(zip_file_get_error(file.get()));
         if (n == 0)
             return {true, RestoreFailure::Corrupt, {}};
         total += n;
