@@ -19,8 +19,10 @@ constexpr std::array kCommands{
     Command{"show", "NAME", "every key of one job", runShow},
     Command{"plan", "[--at \"dd/mm/yyyy hh:mm:ss\"]", "which jobs are due and when they run next",
             runPlan},
-    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
-            "list an archive's entries, or extract them all into DIR", runRestore},
+    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR [ENTRY...] | test ARCHIVE",
+            "list an archive's entries; extract them (or the named entries and folders) into "
+            "DIR; check that every entry reads back whole",
+            runRestore},
     Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
     Command{"alerts", "show|set KEY [VALUE]|test [MESSAGE]",
             "the alert settings; set one (the password from stdin); send a test alert", runAlerts},
