@@ -4,6 +4,7 @@
 #include "editor/SourceListView.h"
 #include "editor/SourcesPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -142,6 +143,40 @@ private slots:
         const QByteArray file = readTestFile(f->files.pathOf("My backup.mvj"));
         QVERIFY(file.contains("Local19=\r\n") || file.contains("Local19=\n"));
         QVERIFY(!file.contains("LOGFile"));
+    }
+
+    void aCopyJobIsMadeWithTheKeyboardAlone()
+    {
+        auto editor = f->open();
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+        QCOMPARE(QApplication::focusWidget(), editor->general()->nameBox);
+        press(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "Keys");
+        press(Qt::Key_Return);
+        QCOMPARE(editor->currentPage(), 1);
+        press(Qt::Key_Tab); // to Add folder
+        f->dialogs.folders.push_back("/home/tester/Music");
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+        QCOMPARE(editor->currentPage(), 2);
+        press(Qt::Key_Up); // copy
+        press(Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "/srv/keys/");
+        press(Qt::Key_Return);
+        QCOMPARE(editor->currentPage(), 4);
+        press(Qt::Key_Return);
+        QCOMPARE(editor->currentPage(), 5);
+        press(Qt::Key_Return);
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        const BackUpJob job = f->read("Keys");
+        QCOMPARE(job.Tipo, 0);
+        QCOMPARE(job.Destino, "/srv/keys/");
+        QCOMPARE(job.Local[0], "/home/tester/Music");
+        QCOMPARE(job.LocalTipo[0], "folder");
     }
 
     void manualJobKeepsTheHiddenSchedule()
