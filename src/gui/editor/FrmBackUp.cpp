@@ -47,6 +47,8 @@ FrmBackUp::FrmBackUp(const QString& nomeEdit, const EditorServices& services, QW
     m_zip->updateLevelLabels();
 }
 
+FrmBackUp::~FrmBackUp() = default;
+
 void FrmBackUp::fitAllPages()
 {
     // The window keeps one size on every page: the largest any page asks for.
@@ -59,8 +61,6 @@ void FrmBackUp::fitAllPages()
     setMinimumSize(largest);
     resize(largest);
 }
-
-FrmBackUp::~FrmBackUp() = default;
 
 void FrmBackUp::buildWindow()
 {
