@@ -89,7 +89,13 @@ void printHelp(QTextStream& out)
     for (const Command& command : kCommands) {
         const QString head =
             QStringLiteral("%1 %2").arg(QLatin1String(command.name), QLatin1String(command.usage));
-        out << "  " << head.leftJustified(44) << ' ' << command.summary << '\n';
+        constexpr int width = 44;
+        out << "  " << head;
+        if (head.size() > width)
+            out << '\n' << QString(width + 2, QLatin1Char(' '));
+        else
+            out << QString(width - head.size(), QLatin1Char(' '));
+        out << ' ' << command.summary << '\n';
     }
     out.flush();
 }

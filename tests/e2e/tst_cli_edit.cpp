@@ -170,6 +170,9 @@ private slots:
                                      << "no day is named \"fun\"";
         QTest::newRow("no such interval")
             << zip + QStringList{"--folder", "SRC", "--every", "3"} << "--every 3";
+        QTest::newRow("option given twice")
+            << zip + QStringList{"--folder", "SRC", "--at", "10:00", "--at=11:00"}
+            << "--at is given twice";
         QTest::newRow("not a time")
             << zip + QStringList{"--folder", "SRC", "--at", "25:00"} << "--at 25:00";
         QTest::newRow("21st source") << many << "--file SRC/f20 is one too many";

@@ -95,7 +95,7 @@ public:
     BackUpJob& job;
     StopAwareFeedback feedback;
     RunOutcome outcome;
-    QElapsedTimer clock; // the time the run takes, for its summary
+    QElapsedTimer elapsed; // the time the run takes, for its summary
 
     void busy(bool on)
     {
@@ -272,8 +272,8 @@ public:
 
     RunOutcome finish()
     {
-        if (clock.isValid())
-            outcome.milliseconds = clock.elapsed();
+        if (elapsed.isValid())
+            outcome.milliseconds = elapsed.elapsed();
         outcome.errors = s.log.askedCount(kLogError);
         outcome.warnings = s.log.askedCount(kLogWarning);
         return outcome;
@@ -310,7 +310,7 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
     if (!run.stillDue())
         return {};
 
-    run.clock.start();
+    run.elapsed.start();
     run.busy(true);
     const QString savedDestino = job.Destino;
 
