@@ -57,8 +57,10 @@ constexpr std::array kCommands{
     Command{"daemon", "[--once] [--verbose]",
             "run due jobs, scanning every 31 seconds (--once: one scan)", runDaemon},
     Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
-    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR",
-            "list an archive's entries, or extract them all into DIR", runRestore},
+    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR [ENTRY...] | test ARCHIVE",
+            "list an archive's entries; extract them (or the named entries and folders) into "
+            "DIR; check that every entry reads back whole",
+            runRestore},
     Command{"alerts", "show|set KEY [VALUE]|test [MESSAGE]",
             "the alert settings; set one (the password from stdin); send a test alert", runAlerts},
     Command{"lang", "[pt|en]", "the language in force; store a choice", runLang},
