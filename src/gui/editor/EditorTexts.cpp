@@ -68,6 +68,11 @@ QString editorText(EditorText which)
     case EditorText::CannotSaveJob:
         return pick("Não foi possível salvar este backup:\n%1",
                     "This backup job could not be saved:\n%1");
+    case EditorText::PasswordTooShort:
+        return pick("Uma senha com menos de %1 caracteres não protege o arquivo ZIP. Use ao menos "
+                    "%1 caracteres ou deixe a senha vazia.",
+                    "A password of fewer than %1 characters does not protect the ZIP file. Use "
+                    "at least %1 characters, or leave the password empty.");
     case EditorText::ShowPassword:
         return pick("Mostrar", "Show");
     case EditorText::ShowPasswordTip:

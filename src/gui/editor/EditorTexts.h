@@ -29,6 +29,7 @@ enum class EditorText
     DestinationInsideSource, // %1: the destination, %2: the source folder
     CannotOpenJob,           // %1: the reason
     CannotSaveJob,           // %1: the reason
+    PasswordTooShort,        // %1: the shortest password that encrypts
     ShowPassword,
     ShowPasswordTip,
 };

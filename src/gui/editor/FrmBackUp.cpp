@@ -9,6 +9,7 @@
 #include "editor/TimeBox.h"
 #include "editor/ZipName.h"
 #include "engines/MirrorPaths.h"
+#include "engines/ZipEngine.h"
 #include "jobs/JobName.h"
 #include "ui/Dialogs.h"
 
@@ -164,6 +165,8 @@ void FrmBackUp::next()
         if (nameRefused())
             return;
     }
+    if (from == kZipPage && passwordTooShort())
+        return;
     if (to == kDestinationPage && isCopy() && m_destination->destinationBox->text().isEmpty())
         m_destination->destinationBox->setText(defaultDestination());
     if (to == kZipPage && isCopy())
@@ -196,6 +199,18 @@ QString FrmBackUp::defaultDestination() const
 {
     const QString documents = m_services.platform.documentsFolder();
     return withTrailingSeparator(withTrailingSeparator(documents) + text(225));
+}
+
+bool FrmBackUp::passwordTooShort()
+{
+    // The archive would be made without a password: say so before the user relies on it.
+    const qsizetype length = m_zip->passwordBox->text().size();
+    if (length == 0 || length >= kShortestZipPassword)
+        return false;
+    message(QMessageBox::Warning,
+            editorText(EditorText::PasswordTooShort).arg(kShortestZipPassword));
+    m_zip->passwordBox->setFocus();
+    return true;
 }
 
 bool FrmBackUp::nameRefused()

@@ -84,6 +84,7 @@ private:
     bool isCopy() const;
     QString defaultDestination() const;
     bool nameRefused();
+    bool passwordTooShort();
     void warnIfDestinationInsideSource();
     SerialDateTime horaFromPages() const;
     BackUpJob keptRuns() const;

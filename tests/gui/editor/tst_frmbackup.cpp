@@ -470,6 +470,31 @@ private slots:
             QCOMPARE(f->dialogs.asked.back().icon, QMessageBox::Warning);
     }
 
+    void aPasswordTooShortToEncryptIsRefused_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("page");
+        QTest::newRow("none") << "" << 4;
+        QTest::newRow("three characters") << "abc" << 3;
+        QTest::newRow("four characters") << "abcd" << 4;
+    }
+    void aPasswordTooShortToEncryptIsRefused()
+    {
+        QFETCH(QString, password);
+        QFETCH(int, page);
+        auto editor = f->open();
+        editor->destination()->destinationBox->setText("/srv/a.zip");
+        for (int step = 0; step < 3; ++step)
+            editor->next();
+        QTest::keyClicks(editor->zipOptions()->passwordBox, password);
+        if (page == 3)
+            f->expectMessages(1);
+        editor->next();
+        QCOMPARE(editor->currentPage(), page);
+        if (page == 3)
+            QCOMPARE(f->dialogs.asked.back().icon, QMessageBox::Warning);
+    }
+
     void passwordIsMaskedAndShownWhileHeld()
     {
         auto editor = f->open();
