@@ -6,6 +6,7 @@
 #include "editor/TimeBox.h"
 #include "jobs/JobFile.h"
 #include "jobs/JobName.h"
+#include "jobs/NewJob.h"
 #include "platform/Clock.h"
 #include "ui/Dialogs.h"
 
@@ -58,14 +59,8 @@ void FrmBackUp::LoadBK()
     if (m_nomeEdit.isEmpty()) {
         m_general->nameBox->setReadOnly(false);
         m_general->presetList->setEnabled(true);
-        for (int day = 1; day <= 5; ++day)
-            m_schedule->weekdays[day]->setChecked(true);
-        m_schedule->byTime->setChecked(true);
-        m_zip->levelSlider->setValue(2);
-        m_zip->updateLevelLabels();
-        m_zip->commentBox->setPlainText(
-            text(195) + QLatin1Char(' ') +
-            QLocale::system().toString(m_services.clock.now().date(), QLocale::ShortFormat));
+        // The pages show what a new job is saved with when nothing is changed.
+        fillPages(newJob(text(196), m_services.clock.now()));
         return;
     }
     m_nomeEdit = jobFileName(m_nomeEdit);
