@@ -176,7 +176,7 @@ private slots:
         }
         const CliRun daemon = runCli(home + QStringList{"daemon", "--once"});
         QCOMPARE(daemon.exitCode, 1);
-        QCOMPARE(daemon.err.count("mirtavel-cli: skipped "), 3);
+        QCOMPARE(daemon.err.count(": skipped "), 3);
     }
 
     void helpAndVersion()

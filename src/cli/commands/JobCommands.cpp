@@ -130,7 +130,7 @@ int runShow(CliContext& context, const QStringList& args)
         return kExitUnreadable;
     }
     for (const JobKey& key : jobFileKeys()) {
-        QString value = writtenForm(*read.job, key).value_or(QString());
+        QString value = shownForm(*read.job, key).value_or(QString());
         // The archive password is never shown, only whether there is one.
         if (key.field == JobKey::Field(&BackUpJob::Senha) && !value.isEmpty())
             value = QStringLiteral("(set)");

@@ -188,6 +188,13 @@ std::optional<QString> writtenForm(const BackUpJob& job, const JobKey& key)
     return std::nullopt;
 }
 
+std::optional<QString> shownForm(const BackUpJob& job, const JobKey& key)
+{
+    if (isComment(key) && hasLineBreak(job.Comentario))
+        return escapeLineBreaks(job.Comentario);
+    return writtenForm(job, key);
+}
+
 bool readInto(BackUpJob& job, const JobKey& key, const QString& value)
 {
     switch (key.kind) {

@@ -41,6 +41,9 @@ const std::vector<JobKey>& jobFileKeys();
 
 // The written form of a key's field, or nothing for an unset text.
 std::optional<QString> writtenForm(const BackUpJob& job, const JobKey& key);
+// The same on one line for showing: a comment of several lines whole, in the
+// form of `ComentarioLinhas`.
+std::optional<QString> shownForm(const BackUpJob& job, const JobKey& key);
 
 // Converts a non-empty value into the key's field; false when the value has no
 // accepted form.
