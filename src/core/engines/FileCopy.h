@@ -22,7 +22,8 @@ struct FileCopyResult
 
 // First copies from this size on are written aside and named when complete,
 // as replacing copies are; smaller ones are written under their name at once,
-// which is faster for many small files (measured with bench/copy.sh).
+// which is faster for many small files (measured with bench/first_copy.sh:
+// about 5 microseconds a file, under 1% of a copy from 1 MiB on).
 inline constexpr std::int64_t kFirstCopyAsideFrom = std::int64_t{1} << 20;
 
 // Copies single files into target folders through the kernel, keeping each
