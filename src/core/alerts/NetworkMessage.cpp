@@ -1,6 +1,7 @@
 #include "alerts/NetworkMessage.h"
 
 #include "platform/HostName.h"
+#include "text/QuotedValue.h"
 
 namespace mirtavel {
 
@@ -52,7 +53,7 @@ QString NetworkMessage::send(const QString& target, const QString& message)
 {
     const QList<ProcessRequest> requests = requestsFor(target, message);
     if (requests.isEmpty())
-        return QStringLiteral("\"%1\" is not a computer name").arg(target);
+        return QStringLiteral("%1 is not a computer name").arg(quotedValue(target));
     QStringList errors;
     for (const ProcessRequest& request : requests) {
         const ProcessOutcome outcome = m_runner.run(request);

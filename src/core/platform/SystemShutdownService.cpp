@@ -1,5 +1,7 @@
 #include "platform/SystemShutdownService.h"
 
+#include "text/QuotedValue.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -34,7 +36,8 @@ PowerRightAnswer SystemShutdownService::powerOffRight()
     // "challenge" means the request itself may still be allowed; let it decide.
     if (answer == QLatin1String("yes") || answer == QLatin1String("challenge"))
         return {PowerRight::Granted, QString()};
-    return {PowerRight::Denied, QStringLiteral("logind answers \"%1\" to CanPowerOff").arg(answer)};
+    return {PowerRight::Denied,
+            QStringLiteral("logind answers %1 to CanPowerOff").arg(quotedValue(answer))};
 }
 
 PowerRequestAnswer SystemShutdownService::powerOff(int)
