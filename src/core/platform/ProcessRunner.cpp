@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace mirtavel {
 
@@ -53,6 +54,32 @@ ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
     if (!said.trimmed().isEmpty())
         error += QStringLiteral(": ") + said.trimmed();
     return {false, error};
+}
+
+ProcessOutcome SystemProcessRunner::start(const ProcessRequest& request)
+{
+    const QString path = resolve(request.program);
+    if (path.isEmpty())
+        return {false, QStringLiteral("%1 was not found").arg(request.program)};
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(request.arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // A detached program cannot be fed through a pipe: its input is a private
+    // file, opened by the program before startDetached returns, then removed.
+    QTemporaryFile input;
+    if (!request.input.isEmpty()) {
+        if (!input.open() || input.write(request.input) != request.input.size() || !input.flush())
+            return {false, QStringLiteral("%1: cannot hold its input: %2")
+                               .arg(request.program, input.errorString())};
+        process.setStandardInputFile(input.fileName());
+    } else {
+        process.setStandardInputFile(QProcess::nullDevice());
+    }
+    if (!process.startDetached())
+        return {false, QStringLiteral("%1: %2").arg(request.program, process.errorString())};
+    return {true, QString()};
 }
 
 } // namespace mirtavel

@@ -27,7 +27,11 @@ class ProcessRunner
 public:
     virtual ~ProcessRunner() = default;
     virtual bool isAvailable(const QString& program) const = 0;
+    // Runs the program to its end (or its time-out) and says how it ended.
     virtual ProcessOutcome run(const ProcessRequest& request) = 0;
+    // Starts the program and returns once it runs, without waiting for its end:
+    // `ok` says only that it started. It outlives this process.
+    virtual ProcessOutcome start(const ProcessRequest& request) = 0;
 };
 
 // Starts real programs, found on PATH or on the given folders.
@@ -37,6 +41,7 @@ public:
     explicit SystemProcessRunner(QStringList searchPaths = {});
     bool isAvailable(const QString& program) const override;
     ProcessOutcome run(const ProcessRequest& request) override;
+    ProcessOutcome start(const ProcessRequest& request) override;
 
 private:
     QString resolve(const QString& program) const;

@@ -51,7 +51,8 @@ PowerRequestAnswer SystemShutdownService::powerOff(int)
 
 PowerRequestAnswer SystemShutdownService::powerOffRemote(const QString& host)
 {
-    const ProcessOutcome outcome = m_runner.run(remoteShutdownRequest(host));
+    // Started, not waited for: a host that does not answer must not hold the program up.
+    const ProcessOutcome outcome = m_runner.start(remoteShutdownRequest(host));
     return {outcome.ok, outcome.error};
 }
 
