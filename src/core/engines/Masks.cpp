@@ -22,4 +22,33 @@ QString MaskExt(const QString& text)
     return text.mid(dot + 1, 6).trimmed().toUpper();
 }
 
+QString entryExtension(const QString& entry)
+{
+    const qsizetype star = entry.lastIndexOf(QLatin1String("*."));
+    if (star < 0)
+        return QString();
+    const QString extension = entry.mid(star + 2).trimmed();
+    if (extension.contains(QLatin1Char('/')) || extension.contains(QLatin1Char('\\')))
+        return QString();
+    return extension.toUpper();
+}
+
+QString bareExtension(const QString& text)
+{
+    QString bare = text.trimmed();
+    if (bare.startsWith(QLatin1Char('*')))
+        bare.remove(0, 1);
+    if (bare.startsWith(QLatin1Char('.')))
+        bare.remove(0, 1);
+    return bare.trimmed().toUpper();
+}
+
+bool hasExtension(const QString& fileName, const QString& extension)
+{
+    if (extension.isEmpty() || fileName.size() <= extension.size())
+        return false;
+    return fileName.at(fileName.size() - extension.size() - 1) == QLatin1Char('.') &&
+           fileName.endsWith(extension, Qt::CaseInsensitive);
+}
+
 } // namespace mirtavel

@@ -33,7 +33,7 @@ SourceFilter SourceFilter::extensionEntry(QString ext)
 bool SourceFilter::takes(const SourceFile& file) const
 {
     if (m_byExtension)
-        return MaskExt(file.path) == m_ext;
+        return hasExtension(file.name, m_ext);
     return !m_excecoes || !m_excecoes->excludes(file.name);
 }
 

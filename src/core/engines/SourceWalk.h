@@ -35,10 +35,9 @@ public:
 class SourceFilter
 {
 public:
-    // A folder entry: every file, less those the exceptions exclude (only when
-    // slot 0 is in force).
+    // A folder entry: every file, less those the exceptions exclude.
     static SourceFilter folderEntry(const Excecoes& excecoes);
-    // An extension entry: files whose MaskExt of the full path equals `ext`.
+    // An extension entry: files whose name ends in "." and `ext`, in any case.
     static SourceFilter extensionEntry(QString ext);
 
     bool takes(const SourceFile& file) const;

@@ -181,7 +181,7 @@ public:
                 else if (kind == QLatin1String("file"))
                     entry = handle.file(local);
                 else if (kind == QLatin1String("ext"))
-                    entry = handle.ext(MaskFolder(local), MaskExt(local));
+                    entry = handle.ext(MaskFolder(local), entryExtension(local));
             });
             if (!entry.failure.isEmpty())
                 busy(false);
