@@ -107,7 +107,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("clean") << jobText("J", "DEST", "SRC/a.txt", "file") << 0;
         QTest::newRow("a file left out of the archive")
-            << jobText("J", "DEST/j.zip", "SRC/missing.txt", "file", 1) << 1;
+            << jobText("J", "DEST/j.zip", "SRC/missing.txt", "file", 1) +
+                   "Local1=SRC/a.txt\nLocalTipo1=file\n"
+            << 1;
+        QTest::newRow("no source could be saved")
+            << jobText("J", "DEST/j.zip", "SRC/missing.txt", "file", 1) << 2;
         QTest::newRow("archive cannot be made")
             << jobText("J", "DEST/no/such/folder/j.zip", "SRC/a.txt", "file", 1) << 2;
         QTest::newRow("unreadable job") << QByteArray("[Agenda]\nManual=maybe\n") << 4;

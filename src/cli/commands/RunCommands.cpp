@@ -10,7 +10,7 @@ namespace {
 // 0 clean, 1 with warnings, 2 failed.
 int runStatus(const RunOutcome& outcome)
 {
-    if (outcome.mediaFailed || outcome.archiveFailed || outcome.saveFailed || outcome.stopped)
+    if (outcome.failed())
         return kExitRunFailed;
     if (outcome.warnings > 0 || outcome.errors > 0)
         return kExitFailure;
@@ -23,10 +23,8 @@ void reportRun(CliContext& context, const JobRun& run, bool always)
     QString summary;
     if (o.stopped)
         summary = QStringLiteral("stopped before the end; it will run again");
-    else if (o.mediaFailed)
-        summary = QStringLiteral("the destination cannot take the backup");
-    else if (o.archiveFailed)
-        summary = QStringLiteral("the archive was not made");
+    else if (!o.failure.isEmpty())
+        summary = o.failure;
     else if (o.errors + o.warnings > 0)
         summary = QStringLiteral("done with %1 error(s) and %2 warning(s); see its log")
                       .arg(o.errors)

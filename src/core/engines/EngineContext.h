@@ -5,6 +5,7 @@
 #include "log/LogMe.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace mirtavel {
@@ -22,6 +23,13 @@ struct EngineContext
     std::int64_t filesDone = 0;
     std::int64_t bytesDone = 0;
 
+    // Resolved paths of the job's own backups; a walk leaves those inside its
+    // source out, so a run never saves the backups of earlier runs.
+    QStringList ownBackups{};
+    // Set once the destination failed (full, read-only, not writable), with the
+    // target and the reason: the run then saves nothing more.
+    QString destinationFailure{};
+
     // Writes one warning line: text `textNumber`, the path, "=", the reason.
     void warnFile(int textNumber, const QString& path, const QString& reason);
     // Counts one finished file and tells the front end.
@@ -33,13 +41,15 @@ struct EngineContext
 // here; failures of single files are logged and do not show here.
 struct EntryOutcome
 {
-    QString failure;      // why the entry ended early; empty when it ran to its end
-    bool stopped = false; // the front end asked the run to stop
+    QString failure;                // why the entry ended early; empty when it ran to its end
+    bool stopped = false;           // the front end asked the run to stop
+    bool destinationFailed = false; // the destination failed: nothing more can be saved
 
-    bool ok() const { return failure.isEmpty() && !stopped; }
+    bool ok() const { return failure.isEmpty() && !stopped && !destinationFailed; }
     static EntryOutcome done() { return {}; }
-    static EntryOutcome failed(QString why) { return {std::move(why), false}; }
-    static EntryOutcome stoppedByUser() { return {QString(), true}; }
+    static EntryOutcome failed(QString why) { return {std::move(why), false, false}; }
+    static EntryOutcome stoppedByUser() { return {QString(), true, false}; }
+    static EntryOutcome destinationFault() { return {QString(), false, true}; }
 };
 
 // A path as the status line shows it: at most 33 characters, the first 3 and the
