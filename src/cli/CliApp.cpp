@@ -26,6 +26,7 @@ constexpr std::array kCommands{
             "the alert settings; set one (the password from stdin); send a test alert", runAlerts},
     Command{"lang", "[pt|en]", "the language in force; store a choice", runLang},
     Command{"run", "NAME", "start a job now, whatever its schedule", runRun},
+    Command{"check", "NAME", "what a run would do now, without writing anything", runCheck},
     Command{"daemon", "[--once]", "run due jobs, scanning every 31 seconds (--once: one scan)",
             runDaemon},
 };
