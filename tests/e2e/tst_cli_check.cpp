@@ -84,13 +84,7 @@ private slots:
         QDir().mkpath(dest());
         writeTestFile(src() + "/a.txt", "alpha");
         writeTestFile(src() + "/deep/b.txt", "beta");
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("MIRTAVEL_HOME", home());
-        m_env.insert("XDG_CONFIG_HOME", m_temp->filePath("config"));
-        m_env.insert("MIRTAVEL_NO_SHUTDOWN", "1");
-        m_env.insert("LANG", "C.UTF-8");
-        m_env.remove("LC_ALL");
-        m_env.remove("LC_MESSAGES");
+        m_env = cliEnvironment(home(), m_temp->filePath("config"));
     }
 
     // What check says, then what the run does: the same status, and the run

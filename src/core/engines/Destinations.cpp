@@ -35,16 +35,6 @@ QString missingMedium(const QString& destination, const std::vector<MountPoint>&
     return QString();
 }
 
-// The log text N, or nothing when no language is in force.
-QString logText(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
-
 constexpr int kUnformattedDiscText = 252;
 constexpr int kClosedDiscText = 253;
 constexpr int kValidMediaText = 266;
@@ -199,8 +189,8 @@ ResolvedDestination resolveNetworkDestination(const QString& destino,
 QString MediaVerdict::logMessage(const QString& destino) const
 {
     if (ok())
-        return logText(kValidMediaText) + fileSystem;
-    return logText(kCannotTakeText) + destino + QLatin1Char('=') + failure;
+        return textOrEmpty(kValidMediaText) + fileSystem;
+    return textOrEmpty(kCannotTakeText) + destino + QLatin1Char('=') + failure;
 }
 
 MediaVerdict examineDestination(const QString& destino, int versions, const MediaPlace& place)
@@ -223,11 +213,11 @@ MediaVerdict examineDestination(const QString& destino, int versions, const Medi
     }
     verdict.fileSystem = drive.fileSystem;
     if (drive.fileSystem == QLatin1String("CDBLANK")) {
-        verdict.failure = logText(kUnformattedDiscText);
+        verdict.failure = textOrEmpty(kUnformattedDiscText);
         return verdict;
     }
     if (drive.fileSystem == QLatin1String("CDFS")) {
-        verdict.failure = logText(kClosedDiscText);
+        verdict.failure = textOrEmpty(kClosedDiscText);
         return verdict;
     }
     verdict.unversioned = local;

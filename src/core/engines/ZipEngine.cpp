@@ -34,15 +34,6 @@ enum ZipText : int
 constexpr int kCompressingPicture = 5;
 constexpr int kShortestPassword = 4;
 
-QString text(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
-
 void log(EngineContext& context, const QString& message, int logType)
 {
     context.log.SaveToLog(message, context.jobName, logType);
@@ -115,12 +106,12 @@ EntryOutcome ZipAddExt(const QString& folder, const QString& destino, EngineCont
 
 QString leftOutText(int errorNumber, const QString& entryName)
 {
-    return text(kCannotAdd) + QString::number(errorNumber) + entryName;
+    return textOrEmpty(kCannotAdd) + QString::number(errorNumber) + entryName;
 }
 
 QString cannotCreateText(const QString& reason)
 {
-    return text(kCannotCreate) + QLatin1Char(' ') + reason;
+    return textOrEmpty(kCannotCreate) + QLatin1Char(' ') + reason;
 }
 
 QString archiveFolderProblem(const QString& archivePath)
@@ -157,8 +148,8 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
         log(context, cannotCreateText(writer.lastErrorText()), kLogError);
         return false;
     }
-    log(context, text(kCreated), kLogInformation);
-    context.feedback.ShowStatus(text(kZipping));
+    log(context, textOrEmpty(kCreated), kLogInformation);
+    context.feedback.ShowStatus(textOrEmpty(kZipping));
 
     if (!orderFiles(arquivosZip, writer, context))
         return false;
@@ -185,9 +176,10 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
     for (const ZipArchiveWriter::LeftOut& file : writer.leftOut())
         warnLeftOut(context, file.errorNumber, file.entryName);
     if (compressFailed)
-        log(context, text(kCannotCompress) + QLatin1Char(' ') + compressError, kLogError);
+        log(context, textOrEmpty(kCannotCompress) + QLatin1Char(' ') + compressError, kLogError);
     if (closed != 0) {
-        log(context, text(kCannotClose) + QLatin1Char(' ') + writer.lastErrorText(), kLogError);
+        log(context, textOrEmpty(kCannotClose) + QLatin1Char(' ') + writer.lastErrorText(),
+            kLogError);
         return false;
     }
     return true;

@@ -23,15 +23,22 @@ bool SystemProcessRunner::isAvailable(const QString& program) const
     return !resolve(program).isEmpty();
 }
 
-ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
+QString SystemProcessRunner::prepare(QProcess& process, const ProcessRequest& request) const
 {
     const QString path = resolve(request.program);
     if (path.isEmpty())
-        return {false, QStringLiteral("%1 was not found").arg(request.program)};
-    QProcess process;
+        return QStringLiteral("%1 was not found").arg(request.program);
     process.setProgram(path);
     process.setArguments(request.arguments);
     process.setStandardOutputFile(QProcess::nullDevice());
+    return QString();
+}
+
+ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
+{
+    QProcess process;
+    if (QString error = prepare(process, request); !error.isEmpty())
+        return {false, error};
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(request.timeoutMs))
         return {false, QStringLiteral("%1: %2").arg(request.program, process.errorString())};
@@ -58,13 +65,9 @@ ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
 
 ProcessOutcome SystemProcessRunner::start(const ProcessRequest& request)
 {
-    const QString path = resolve(request.program);
-    if (path.isEmpty())
-        return {false, QStringLiteral("%1 was not found").arg(request.program)};
     QProcess process;
-    process.setProgram(path);
-    process.setArguments(request.arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (QString error = prepare(process, request); !error.isEmpty())
+        return {false, error};
     process.setStandardErrorFile(QProcess::nullDevice());
     // A detached program cannot be fed through a pipe: its input is a private
     // file, opened by the program before startDetached returns, then removed.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace mirtavel {
 
 // One program to start: an argument vector, never a shell command line, so
@@ -45,6 +47,8 @@ public:
 
 private:
     QString resolve(const QString& program) const;
+    // Sets the program up; the reason when it cannot be found.
+    QString prepare(QProcess& process, const ProcessRequest& request) const;
     QStringList m_searchPaths;
 };
 

@@ -27,15 +27,6 @@ constexpr int kNothingSavedText = 271;
 constexpr int kShortestPassword = 4;
 constexpr int kHours = 24;
 
-QString text(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
-
 bool isArchiveJob(const BackUpJob& job)
 {
     return job.Tipo != 0;
@@ -119,7 +110,8 @@ public:
     bool visit(const SourceFile& file) override
     {
         if (const QString reason = unsavableReason(file, m_archive); !reason.isEmpty()) {
-            m_preview.warnings << text(m_warningText) + file.path + QLatin1Char('=') + reason;
+            m_preview.warnings << textOrEmpty(m_warningText) + file.path + QLatin1Char('=') +
+                                      reason;
             return true;
         }
         // A copy keeps a link as a link; an archive stores what it leads to.
@@ -183,33 +175,33 @@ JobExamination examineJob(const BackUpJob& job, const MediaPlace& place)
 QString entryProblemText(const BackUpJob& job, const EntryExamination& entry)
 {
     if (!isArchiveJob(job))
-        return text(kCopyWarningText) + entry.local + QLatin1Char('=') + entry.problem;
+        return textOrEmpty(kCopyWarningText) + entry.local + QLatin1Char('=') + entry.problem;
     // A file entry the library cannot open: the line of a file left out.
     if (entry.kind == QLatin1String("file") && entry.local.startsWith(QLatin1Char('/')))
         return leftOutText(ZIP_ER_OPEN, ZipEntryName(entry.local));
-    return text(kGatherWarningText) + entry.local + QLatin1Char('=') + entry.problem;
+    return textOrEmpty(kGatherWarningText) + entry.local + QLatin1Char('=') + entry.problem;
 }
 
 QString entryFailureText(const BackUpJob& job, const EntryExamination& entry,
                          const QString& failure)
 {
     const int warning = isArchiveJob(job) ? kGatherWarningText : kCopyWarningText;
-    return text(warning) + entry.local + QLatin1Char('=') + failure;
+    return textOrEmpty(warning) + entry.local + QLatin1Char('=') + failure;
 }
 
 QString ownBackupsText(const EntryExamination& entry, const QString& destination)
 {
-    return text(kOwnBackupsText) + entry.local + QLatin1Char('=') + destination;
+    return textOrEmpty(kOwnBackupsText) + entry.local + QLatin1Char('=') + destination;
 }
 
 QString shortPasswordText()
 {
-    return text(kShortPasswordText);
+    return textOrEmpty(kShortPasswordText);
 }
 
 QString nothingSavedText()
 {
-    return text(kNothingSavedText);
+    return textOrEmpty(kNothingSavedText);
 }
 
 EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,

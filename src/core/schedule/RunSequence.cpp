@@ -31,15 +31,6 @@ constexpr int kDestinationFailedText = 270;
 constexpr int kArchiveWaitSeconds = 15;
 constexpr unsigned long kLockPollMilliseconds = 200;
 
-QString text(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
-
 // Passes every call on and remembers whether the front end asked to stop, so
 // that every later step of the run knows.
 class StopAwareFeedback final : public RunFeedback
@@ -128,9 +119,9 @@ public:
         }
     }
 
-    void log(int textNumber, int type) { s.log.SaveToLog(text(textNumber), job.Nome, type); }
+    void log(int textNumber, int type) { s.log.SaveToLog(textOrEmpty(textNumber), job.Nome, type); }
     void warn(const QString& message) { s.log.SaveToLog(message, job.Nome, kLogWarning); }
-    void alert(int textNumber) { alert(text(textNumber)); }
+    void alert(int textNumber) { alert(textOrEmpty(textNumber)); }
     void alert(const QString& message)
     {
         step([&] { s.alerts.SendAlert(job, message); });
@@ -212,7 +203,7 @@ public:
             });
             if (result.destinationFailed) {
                 outcome.destinationFailed = true;
-                fail(text(kDestinationFailedText) + engines.destinationFailure);
+                fail(textOrEmpty(kDestinationFailedText) + engines.destinationFailure);
             } else if (!result.failure.isEmpty()) {
                 warn(entryFailureText(job, entry, result.failure));
                 busy(false);
@@ -280,7 +271,7 @@ public:
         log(outcomeText, zipOutcomeLogType(made, visible));
         if (!made || !visible) {
             outcome.archiveFailed = true;
-            outcome.failure = text(outcomeText);
+            outcome.failure = textOrEmpty(outcomeText);
             alert(outcomeText);
         }
     }
