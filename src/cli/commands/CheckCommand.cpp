@@ -1,4 +1,5 @@
 // check: what a run of a job would do now, found without writing anything.
+#include "CommandLine.h"
 #include "commands/Commands.h"
 #include "engines/FormatSize.h"
 #include "engines/ZipEngine.h"
@@ -64,11 +65,14 @@ bool reportEntries(CliContext& context, const QString& folder, const BackUpJob& 
 
 int runCheck(CliContext& context, const QStringList& args)
 {
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return context.usage(QStringLiteral("check NAME"));
-    const QString& name = args.first();
+    const CommandLineResult parsed = parseCommandLine(args, {});
+    if (!parsed.ok())
+        return context.usageError(parsed.error);
+    if (parsed.line.positional.size() != 1)
+        return context.usageError(QStringLiteral("give one job name"));
+    const QString& name = parsed.line.positional.first();
     if (const QString problem = jobNameProblem(name); !problem.isEmpty()) {
-        context.err << "mirtavel-cli: no job named " << name << ": " << problem << Qt::endl;
+        context.error(QStringLiteral("no job can be named so: %1").arg(problem));
         return kExitNoSuchJob;
     }
     const auto folder = context.programFolder();
@@ -76,11 +80,11 @@ int runCheck(CliContext& context, const QStringList& args)
         return kExitFailure;
     const JobReadResult read = JobFiles(*folder).ReadBK(name + QLatin1String(kJobFileExtension));
     if (read.missing) {
-        context.err << "mirtavel-cli: no job named " << name << Qt::endl;
+        context.error(QStringLiteral("no job named %1").arg(name));
         return kExitNoSuchJob;
     }
     if (!read) {
-        context.err << "mirtavel-cli: cannot read " << read.error.message() << Qt::endl;
+        context.error(QStringLiteral("cannot read %1").arg(read.error.message()));
         return kExitUnreadable;
     }
     const BackUpJob& job = *read.job;

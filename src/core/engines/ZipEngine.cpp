@@ -73,6 +73,7 @@ EntryOutcome gather(const QString& folder, const QString& destino, EngineContext
 
 void warnLeftOut(EngineContext& context, int errorNumber, const QString& entryName)
 {
+    ++context.filesLeftOut;
     log(context, leftOutText(errorNumber, entryName), kLogWarning);
 }
 
