@@ -2,6 +2,8 @@
 
 #include "engines/MirrorPaths.h"
 
+#include <algorithm>
+
 namespace mirtavel {
 
 QString MaskFolder(const QString& text)
@@ -41,6 +43,17 @@ QString bareExtension(const QString& text)
     if (bare.startsWith(QLatin1Char('.')))
         bare.remove(0, 1);
     return bare.trimmed().toUpper();
+}
+
+bool isPlainExtension(const QString& extension)
+{
+    if (extension.isEmpty() || extension.startsWith(QLatin1Char('.')) ||
+        extension.endsWith(QLatin1Char('.')))
+        return false;
+    return std::all_of(extension.begin(), extension.end(), [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+               c == QLatin1Char('.');
+    });
 }
 
 bool hasExtension(const QString& fileName, const QString& extension)

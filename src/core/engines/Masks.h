@@ -23,6 +23,10 @@ QString entryExtension(const QString& entry);
 // bare and in upper case: "TMP". Empty for a blank text.
 QString bareExtension(const QString& text);
 
+// Whether a bare extension is one a file name can end in: letters, digits,
+// "_", "-" and inner dots ("TAR.GZ"), nothing else.
+bool isPlainExtension(const QString& extension);
+
 // Whether a file name ends in "." and the extension, in any letter case:
 // "notes.v2.tmp" and ".hidden.tmp" have the extension "TMP".
 bool hasExtension(const QString& fileName, const QString& extension);

@@ -187,6 +187,9 @@ public:
             if (feedback.stopped() || outcome.destinationFailed)
                 return;
             if (!entry.runs()) {
+                // A file entry names one file: it is left out like any other.
+                if (entry.kind == QLatin1String("file"))
+                    ++engines.filesLeftOut;
                 warn(entryProblemText(job, entry));
                 continue;
             }

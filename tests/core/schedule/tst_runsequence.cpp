@@ -435,6 +435,7 @@ private slots:
         QCOMPARE(outcome.errors, 0);
         QCOMPARE(f.logMessages(LogLevel::Warning), QStringList{warning});
         QCOMPARE(outcome.warnings, 1);
+        QCOMPARE(outcome.filesLeftOut, local.endsWith("gone.txt") ? 1 : 0);
         if (tipo == 0)
             QVERIFY(QFile::exists(f.dest + "/Root" + f.sources + "/sub/b.txt"));
         else
