@@ -32,7 +32,6 @@ enum ZipText : int
 };
 
 constexpr int kCompressingPicture = 5;
-constexpr int kShortestPassword = 4;
 
 void log(EngineContext& context, const QString& message, int logType)
 {
@@ -155,7 +154,7 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
     if (!orderFiles(arquivosZip, writer, context))
         return false;
 
-    const QString password = job.Senha.size() < kShortestPassword ? QString() : job.Senha;
+    const QString password = job.Senha.size() < kShortestZipPassword ? QString() : job.Senha;
     context.feedback.TrocaIcon(kCompressingPicture);
     // Said after the files left out at close, so that every 259 comes before it.
     const bool compressFailed = writer.compress(password, job.ZIPLevel, job.Comentario) != 0;

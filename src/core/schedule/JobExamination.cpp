@@ -24,7 +24,6 @@ constexpr int kGatherWarningText = 256;
 constexpr int kShortPasswordText = 267;
 constexpr int kOwnBackupsText = 268;
 constexpr int kNothingSavedText = 271;
-constexpr int kShortestPassword = 4;
 constexpr int kHours = 24;
 
 bool isArchiveJob(const BackUpJob& job)
@@ -146,7 +145,7 @@ JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media)
     exam.media = media;
     exam.ownBackups = ownBackupsOf(job, media.unversioned);
     exam.shortPassword =
-        isArchiveJob(job) && !job.Senha.isEmpty() && job.Senha.size() < kShortestPassword;
+        isArchiveJob(job) && !job.Senha.isEmpty() && job.Senha.size() < kShortestZipPassword;
     if (isArchiveJob(job) && media.ok())
         exam.archiveProblem = archiveFolderProblem(ZipFileName(media.destination, 0, QString()));
     for (int j = 0; j < kSlotCount; ++j) {
