@@ -1,11 +1,10 @@
 // check: what a run of a job would do now, found without writing anything.
 #include "CommandLine.h"
 #include "commands/Commands.h"
+#include "commands/JobLookup.h"
 #include "engines/FormatSize.h"
 #include "engines/ZipEngine.h"
 #include "feedback/RunFeedback.h"
-#include "jobs/JobFile.h"
-#include "jobs/JobName.h"
 #include "log/LogMe.h"
 #include "platform/MountTable.h"
 #include "schedule/JobExamination.h"
@@ -71,27 +70,21 @@ int runCheck(CliContext& context, const QStringList& args)
     if (parsed.line.positional.size() != 1)
         return context.usageError(QStringLiteral("give one job name"));
     const QString& name = parsed.line.positional.first();
-    if (const QString problem = jobNameProblem(name); !problem.isEmpty()) {
-        context.error(QStringLiteral("no job can be named so: %1").arg(problem));
+    if (refusesName(context, name))
         return kExitNoSuchJob;
-    }
-    const auto folder = context.programFolder();
-    if (!folder)
+    const auto files = jobFiles(context);
+    if (!files)
         return kExitFailure;
-    const JobReadResult read = JobFiles(*folder).ReadBK(name + QLatin1String(kJobFileExtension));
-    if (read.missing) {
-        context.error(QStringLiteral("no job named %1").arg(name));
-        return kExitNoSuchJob;
-    }
-    if (!read) {
-        context.error(QStringLiteral("cannot read %1").arg(read.error.message()));
-        return kExitUnreadable;
-    }
-    const BackUpJob& job = *read.job;
+    int status = kExitOk;
+    const auto read = readJob(context, *files, name, status);
+    if (!read)
+        return status;
+    const BackUpJob& job = *read;
+    const QString& folder = files->folder();
 
     const SystemMountTable mounts;
     const JobExamination exam =
-        examineJob(job, MediaPlace{mounts, *folder, context.clock.now().date()});
+        examineJob(job, MediaPlace{mounts, folder, context.clock.now().date()});
     CheckReport report;
     context.out << "destination: " << job.Destino << '\n'
                 << "media: " << exam.media.logMessage(job.Destino) << '\n';
@@ -103,14 +96,13 @@ int runCheck(CliContext& context, const QStringList& args)
         report.errors << cannotCreateText(exam.archiveProblem);
     if (exam.shortPassword)
         report.warnings << shortPasswordText();
-    if (!reportEntries(context, *folder, job, exam, report))
+    if (!reportEntries(context, folder, job, exam, report))
         report.errors << nothingSavedText();
 
     for (const QString& warning : std::as_const(report.warnings))
         context.out << "warning: " << warning << '\n';
     for (const QString& error : std::as_const(report.errors))
         context.out << "error: " << error << '\n';
-    int status = kExitOk;
     if (!report.errors.isEmpty()) {
         context.out << "the run would fail\n";
         status = kExitRunFailed;
