@@ -18,7 +18,7 @@ namespace {
 
 constexpr qsizetype kBufferSize = 1 << 20;
 constexpr qsizetype kLongestName = 255;
-const QByteArray kMarker = ".mvzip-";
+constexpr char kMarker[] = ".mvzip-";
 
 QByteArray randomSuffix()
 {
@@ -48,6 +48,8 @@ int writeAll(int fd, const char* data, std::size_t length, off_t offset)
 
 bool isTemporaryName(const char* name)
 {
+    if (name[0] != '.' || !std::strstr(name, kMarker))
+        return false;
     static const QRegularExpression pattern(QStringLiteral("^\\..+\\.mvzip-[A-Za-z0-9]{6}$"));
     return pattern.match(QFile::decodeName(name)).hasMatch();
 }
@@ -84,7 +86,7 @@ int ZipTemporaryFile::create(const QString& archivePath)
     m_target = QFile::encodeName(archivePath);
     const QByteArray folder = QFile::encodeName(info.absolutePath()) + '/';
     QByteArray name = QFile::encodeName(info.fileName());
-    name.truncate(kLongestName - 1 - kMarker.size() - 6);
+    name.truncate(kLongestName - 1 - qsizetype(sizeof kMarker - 1) - 6);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_path = folder + '.' + name + kMarker + randomSuffix();
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
