@@ -6,6 +6,7 @@
 #include "engines/WinZipAes.h"
 
 #include <cstring>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -55,6 +56,13 @@ ZipPassword::ZipPassword(const QByteArray& password)
 {
     hmacPads(reinterpret_cast<const unsigned char*>(password.constData()),
              std::size_t(password.size()), m_inner, m_outer);
+}
+
+ZipPassword::~ZipPassword()
+{
+    // As good as the password for deriving keys.
+    OPENSSL_cleanse(&m_inner, sizeof m_inner);
+    OPENSSL_cleanse(&m_outer, sizeof m_outer);
 }
 
 QByteArray ZipPassword::derive(const QByteArray& salt, int rounds, int length) const
@@ -112,7 +120,7 @@ bool WinZipAesEncoder::start(const ZipPassword& password)
     QByteArray salt(kSaltLength, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltLength) != 1)
         return false;
-    const QByteArray keys = password.derive(salt, kRounds, 2 * kKeyLength + 2);
+    QByteArray keys = password.derive(salt, kRounds, 2 * kKeyLength + 2);
     const auto* key = reinterpret_cast<const unsigned char*>(keys.constData());
     if (!m_cipher->context ||
         EVP_EncryptInit_ex(m_cipher->context, EVP_aes_256_ecb(), nullptr, key, nullptr) != 1 ||
@@ -120,6 +128,7 @@ bool WinZipAesEncoder::start(const ZipPassword& password)
         return false;
     hmacPads(key + kKeyLength, kKeyLength, m_macInner, m_macOuter);
     m_header = salt + keys.right(2);
+    OPENSSL_cleanse(keys.data(), std::size_t(keys.size()));
     m_counter = 0;
     m_used = m_keystream.size();
     return true;

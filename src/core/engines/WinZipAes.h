@@ -13,6 +13,9 @@ class ZipPassword
 {
 public:
     explicit ZipPassword(const QByteArray& password);
+    ~ZipPassword();
+    ZipPassword(const ZipPassword&) = delete;
+    ZipPassword& operator=(const ZipPassword&) = delete;
 
     // PBKDF2 with HMAC-SHA1 of the password and `salt`.
     QByteArray derive(const QByteArray& salt, int rounds, int length) const;

@@ -232,7 +232,10 @@ private:
 };
 
 ZipArchiveWriter::ZipArchiveWriter() = default;
-ZipArchiveWriter::~ZipArchiveWriter() = default;
+ZipArchiveWriter::~ZipArchiveWriter()
+{
+    discard();
+}
 
 int ZipArchiveWriter::fail(int errorNumber, const QString& text)
 {
@@ -261,6 +264,7 @@ void ZipArchiveWriter::discard()
     m_entryIndex.clear();
     m_leftOut.clear();
     m_comment.clear();
+    m_password.fill('\0');
     m_password.clear();
     m_level = kZipNormal;
     m_progress = {};
