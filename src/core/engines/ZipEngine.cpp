@@ -28,7 +28,6 @@ enum ZipText : int
 };
 
 constexpr int kCompressingPicture = 5;
-constexpr int kShortestPassword = 4;
 
 QString text(int number)
 {
@@ -144,7 +143,7 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
     if (!orderFiles(arquivosZip, namedFiles(job), writer, context))
         return false;
 
-    const QString password = job.Senha.size() < kShortestPassword ? QString() : job.Senha;
+    const QString password = job.Senha.size() < kShortestZipPassword ? QString() : job.Senha;
     context.feedback.TrocaIcon(kCompressingPicture);
     if (writer.compress(password, job.ZIPLevel, job.Comentario) != 0)
         log(context, text(kCannotCompress), kLogError);
