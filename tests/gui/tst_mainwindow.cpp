@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 #include "JobTexts.h"
+#include "platform/RunLock.h"
 #include "text/Texts.h"
 #include "ui/GridColumns.h"
 #include "ui/HelpWindow.h"
@@ -104,6 +105,53 @@ private slots:
         QCOMPARE(storedLanguage(f.settings), std::optional<std::int16_t>(kPortuguese));
         QVERIFY(window.actions().portuguese->isChecked());
         QCOMPARE(window.actions().fileMenu->title(), QStringLiteral("&Arquivo"));
+    }
+
+    void comesUpWithoutAWritableSettingsStore()
+    {
+        GuiFixture f;
+        QVERIFY(writeTestFile(f.config, "a file where the settings folder should be"));
+        QVERIFY(f.writeJob(QStringLiteral("Docs"), JobText{QStringLiteral("Docs")}.text()));
+        MainWindow window(f.services);
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<LanguageDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->okButton()->click();
+        });
+        window.startUp();
+        QCOMPARE(window.grid().topLevelItemCount(), 1);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Mirtavel - Automatic BackUp."));
+        QSignalSpy ended(&window, &MainWindow::programEnds);
+        window.close();
+        QCOMPARE(ended.count(), 1);
+    }
+
+    void exitDuringARunWaitsForItToStop()
+    {
+        GuiFixture f;
+        f.chooseLanguage(kEnglish);
+        JobText docs{QStringLiteral("Docs")};
+        docs.agenda = "Manual=True\n";
+        docs.geral = "Destino=" + f.temp.filePath(QStringLiteral("dest")).toUtf8() + "\n";
+        QVERIFY(f.writeJob(QStringLiteral("Docs"), docs.text()));
+        MainWindow window(f.services);
+        window.startUp();
+        QSignalSpy ended(&window, &MainWindow::programEnds);
+        QSignalSpy finished(&f.runtime, &GuiRuntime::runFinished);
+        {
+            // Another program's run holds the folder: ours is in progress, waiting.
+            RunLock other(f.home, RunLock::Wait::No);
+            QVERIFY(window.grid().selectNome(QStringLiteral("Docs")));
+            window.startNow();
+            QVERIFY(f.runtime.isBusy());
+            f.dialogs.answers.push_back(QMessageBox::Yes);
+            window.exitWithQuestion();
+            QVERIFY(ended.isEmpty());
+            QVERIFY(ended.wait(20000));
+        }
+        QVERIFY(finished.at(0).at(0).value<JobRun>().outcome.stopped);
+        QVERIFY(f.files.ReadBK(QStringLiteral("Docs.mvj")).job->Ultimo.isUnset());
+        QVERIFY(f.notifier.shown.empty());
     }
 
     void autoStartFollowsTheStoredChoice()

@@ -87,6 +87,9 @@ class Session:
             for folder in (self.program_folder, self.config, self.artifacts):
                 os.makedirs(folder, exist_ok=True)
             os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
+            log = os.path.join(self.artifacts, "mirtavel.log")
+            if os.path.exists(log):
+                os.remove(log)
             self._start_x()
             self._start_dbus()
             self._start_accessibility()
