@@ -1,5 +1,6 @@
 #include "ExternalTool.h"
 #include "TestFiles.h"
+#include "engines/RestorePaths.h"
 #include "engines/ZipArchiveReader.h"
 #include "engines/ZipArchiveWriter.h"
 
