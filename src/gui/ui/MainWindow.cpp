@@ -145,12 +145,11 @@ void MainWindow::startUp()
     NomeiaMenus();
     DrawGRID();
     fitToGrid();
-    if (m_grid->topLevelItemCount() > 0) {
+    placeOnScreen();
+    if (m_grid->topLevelItemCount() > 0)
         standBy();
-    } else {
-        placeOnScreen();
+    else
         show();
-    }
     m_services.autoStart.applyAtStartup(m_services.autoStartCommand);
     m_services.runtime.start();
 }

@@ -15,7 +15,7 @@ with xdotool at their extents. Screenshots go under the build folder.
         s.start()                                    # waits for the main window
         grid = s.find(role=e2e.GRID_ROLES)
         rows = s.table_rows(grid)                    # [["Docs", "Man.", ...], ...]
-        s.click(s.find(name="BackUps", role="menu"))
+        s.click(s.find(name="BackUps", showing=True))  # the menu bar's entry
         s.click(s.find(name="Start now!", role="menu item", showing=True))
         s.wait_for(lambda: s.table_rows(grid)[0][2] != "00:00:00", "the run")
         s.screenshot("main-window")                  # e2e-artifacts/<test>/main-window.png
