@@ -58,9 +58,7 @@ private slots:
         makeSources(f);
         QVERIFY(f.writeJob(QStringLiteral("Docs"), copyJob(f, QStringLiteral("Docs"))));
         QSignalSpy finished(&f.runtime, &GuiRuntime::runFinished);
-        QSignalSpy busy(&f.runtime.feedback(), &GuiFeedback::busyChanged);
-        QSignalSpy grid(&f.runtime.feedback(), &GuiFeedback::gridChanged);
-        QSignalSpy job(&f.runtime.feedback(), &GuiFeedback::jobChanged);
+        FeedbackLog log(f.runtime.feedback());
 
         f.runtime.startNow(QStringLiteral("Docs"));
         QVERIFY(f.runtime.isBusy());
@@ -72,11 +70,9 @@ private slots:
         const QString mirror =
             f.temp.filePath(QStringLiteral("dest/Root")) + f.temp.filePath(QStringLiteral("src"));
         QCOMPARE(readTestFile(mirror + QStringLiteral("/sub/b.txt")), QByteArray("sub/b.txt"));
-        QCOMPARE(busy.count(), 2);
-        QCOMPARE(busy.at(0).at(0).toBool(), true);
-        QCOMPARE(busy.at(1).at(0).toBool(), false);
-        QCOMPARE(grid.count(), 1);
-        QCOMPARE(job.at(0).at(0).toString(), QStringLiteral("Docs"));
+        QCOMPARE(log.busy, QList<bool>({true, false}));
+        QCOMPARE(log.grids, 1);
+        QCOMPARE(log.jobs, QStringList{QStringLiteral("Docs")});
         QVERIFY(!f.runtime.isBusy());
         QVERIFY(!f.files.ReadBK(QStringLiteral("Docs.mvj")).job->Ultimo.isUnset());
     }
@@ -89,14 +85,14 @@ private slots:
             QVERIFY(f.writeJob(nome, copyJob(f, nome)));
         QSignalSpy finished(&f.runtime, &GuiRuntime::runFinished);
         QSignalSpy waiting(&f.runtime, &GuiRuntime::startWaiting);
-        QSignalSpy status(&f.runtime.feedback(), &GuiFeedback::statusChanged);
+        FeedbackLog log(f.runtime.feedback());
         QSignalSpy idle(&f.runtime, &GuiRuntime::idle);
         {
             // Another program holds the folder's run lock: the first run waits for it.
             RunLock other(f.home, RunLock::Wait::No);
             QVERIFY(other.held());
             f.runtime.startNow(QStringLiteral("First"));
-            QVERIFY(status.wait(kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(!log.status.isEmpty(), kWaitMs);
             f.runtime.startNow(QStringLiteral("Second"));
             f.runtime.startNow(QStringLiteral("Second"));
             QCOMPARE(waiting.count(), 2);
@@ -123,7 +119,7 @@ private slots:
         due.dias = "Seg=True\n";
         QVERIFY(f.writeJob(QStringLiteral("Due"), due.text()));
         QSignalSpy finished(&f.runtime, &GuiRuntime::runFinished);
-        QSignalSpy state(&f.runtime.feedback(), &GuiFeedback::schedulerStateChanged);
+        FeedbackLog log(f.runtime.feedback());
         QSignalSpy idle(&f.runtime, &GuiRuntime::idle);
 
         ManualTicker* scan = f.tickers.last(31000);
@@ -135,10 +131,7 @@ private slots:
         QVERIFY(idle.wait(kWaitMs));
         QVERIFY(scan->isRunning());
         QCOMPARE(finishedNames(finished), QStringList{QStringLiteral("Due")});
-        QStringList states;
-        for (const auto& args : state)
-            states << args.at(0).toString();
-        QCOMPARE(states, QStringList({"Actived", "", "Actived"}));
+        QCOMPARE(log.states, QStringList({"Actived", "", "Actived"}));
     }
 
     void stopEndsTheRunInProgressUnrecorded()
@@ -147,12 +140,12 @@ private slots:
         makeSources(f);
         QVERIFY(f.writeJob(QStringLiteral("Docs"), copyJob(f, QStringLiteral("Docs"))));
         QSignalSpy finished(&f.runtime, &GuiRuntime::runFinished);
-        QSignalSpy status(&f.runtime.feedback(), &GuiFeedback::statusChanged);
+        FeedbackLog log(f.runtime.feedback());
         bool stopped = false;
         {
             RunLock other(f.home, RunLock::Wait::No);
             f.runtime.startNow(QStringLiteral("Docs"));
-            QVERIFY(status.wait(kWaitMs));
+            QTRY_VERIFY_WITH_TIMEOUT(!log.status.isEmpty(), kWaitMs);
             f.runtime.startNow(QStringLiteral("Docs2"));
             f.runtime.stop([&] { stopped = true; });
             QVERIFY(!stopped);

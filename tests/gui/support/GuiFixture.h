@@ -29,6 +29,32 @@ public:
     }
 };
 
+// What the windows receive from the run's feedback, in order: the signals
+// come from the worker thread and arrive queued on the test's thread, as they
+// reach the windows.
+class FeedbackLog : public QObject
+{
+public:
+    explicit FeedbackLog(mirtavel::gui::GuiFeedback& feedback)
+    {
+        using mirtavel::gui::GuiFeedback;
+        connect(&feedback, &GuiFeedback::statusChanged, this,
+                [this](const QString& text) { status << text; });
+        connect(&feedback, &GuiFeedback::schedulerStateChanged, this,
+                [this](const QString& text) { states << text; });
+        connect(&feedback, &GuiFeedback::busyChanged, this, [this](bool on) { busy << on; });
+        connect(&feedback, &GuiFeedback::jobChanged, this,
+                [this](const QString& nome) { jobs << nome; });
+        connect(&feedback, &GuiFeedback::gridChanged, this, [this] { ++grids; });
+    }
+
+    QStringList status;
+    QStringList states;
+    QList<bool> busy;
+    QStringList jobs;
+    int grids = 0;
+};
+
 // What a window needs, over a temporary program folder and settings folder:
 // doubles for dialogs, timers, mail, processes, power requests and
 // notifications, the real job files, settings store and runtime. The mount
