@@ -79,7 +79,6 @@ void GuiRuntime::scanTick()
         return;
     }
     m_busy = true;
-    m_scanning = true;
     QMetaObject::invokeMethod(m_worker, &RunWorker::scan, Qt::QueuedConnection);
 }
 
@@ -96,7 +95,6 @@ void GuiRuntime::dispatch()
 
 void GuiRuntime::onScanned(const ScanReport& report)
 {
-    m_scanning = false;
     if (!report.unreadable.isEmpty())
         emit unreadable(report.unreadable);
     for (const JobRun& run : report.runs)

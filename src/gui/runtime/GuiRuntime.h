@@ -78,7 +78,6 @@ private:
     std::deque<QString> m_waiting;
     std::vector<std::function<void()>> m_whenStopped;
     bool m_busy = false;
-    bool m_scanning = false;
     bool m_schedulerOn = false;
     bool m_stopping = false;
 };
