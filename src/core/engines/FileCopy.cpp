@@ -97,6 +97,26 @@ mode_t FileCopier::creationMask()
 
 namespace {
 
+// Errors of a write into the destination that no other file would escape.
+bool destinationFault(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ||
+           error == EACCES || error == EPERM;
+}
+
+// A failure to create or write the copy.
+FileCopyResult targetFailure(int error)
+{
+    return {0, systemError(error), destinationFault(error)};
+}
+
+// A failure while moving the bytes, where reading the source may have failed:
+// only a destination that is full or read-only is the destination's fault.
+FileCopyResult transferFailure(int error)
+{
+    return {0, systemError(error), error == ENOSPC || error == EDQUOT || error == EROFS};
+}
+
 mode_t permissionBits(const struct stat& info)
 {
     return info.st_mode & 0777;
@@ -166,10 +186,10 @@ bool linkUnnamed(int fd, int dirFd, const char* name)
 
 } // namespace
 
-QString FileCopier::openFolder(const QString& folder)
+int FileCopier::openFolder(const QString& folder)
 {
     if (folder == m_folder && m_folderFd.valid())
-        return QString();
+        return 0;
     m_folder.clear();
     const QByteArray native = QFile::encodeName(folder);
     int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -182,10 +202,10 @@ QString FileCopier::openFolder(const QString& folder)
         fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0)
-        return systemError(errno);
+        return errno;
     m_folderFd.reset(fd);
     m_folder = folder;
-    return QString();
+    return 0;
 }
 
 int FileCopier::openSource(const QString& source, int flags)
@@ -228,8 +248,8 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         return {0, systemError(errno)};
     if (!S_ISREG(info.st_mode))
         return {0, systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL)};
-    if (QString error = openFolder(folder); !error.isEmpty())
-        return {0, error};
+    if (const int error = openFolder(folder); error != 0)
+        return targetFailure(error);
 
     const int dirFd = m_folderFd.get();
     const QByteArray finalName = QFile::encodeName(name);
@@ -240,7 +260,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
     UniqueFd to(::openat(dirFd, finalName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
                          permissionBits(info)));
     if (!to.valid() && errno != EEXIST)
-        return {0, systemError(errno)};
+        return targetFailure(errno);
     if (!to.valid())
         return copyAside(from.get(), info, dirFd, finalName);
     const std::int64_t copied = copyBytes(from.get(), to.get(), info.st_size);
@@ -250,7 +270,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         copied < 0 ? static_cast<int>(-copied) : (::close(to.release()) != 0 ? errno : 0);
     if (error != 0) {
         ::unlinkat(dirFd, finalName.constData(), 0);
-        return {0, systemError(error)};
+        return copied < 0 ? transferFailure(error) : targetFailure(error);
     }
     return {copied, QString()};
 }
@@ -269,16 +289,16 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
             ::openat(dirFd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
     }
     if (!to.valid())
-        return {0, systemError(errno)};
+        return targetFailure(errno);
 
-    auto fail = [&](int error) -> FileCopyResult {
+    auto fail = [&](FileCopyResult failure) -> FileCopyResult {
         if (!tempName.isEmpty())
             ::unlinkat(dirFd, tempName.constData(), 0);
-        return {0, systemError(error)};
+        return failure;
     };
     const std::int64_t copied = copyBytes(from, to.get(), info.st_size);
     if (copied < 0)
-        return fail(static_cast<int>(-copied));
+        return fail(transferFailure(static_cast<int>(-copied)));
     keepFileMetadata(to.get(), info, m_creationMask);
     if (tempName.isEmpty()) {
         // A first copy takes its name at once; else it is named aside and
@@ -288,21 +308,21 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
                 return {copied, QString()};
             const int error = errno;
             ::unlinkat(dirFd, finalName.constData(), 0);
-            return {0, systemError(error)};
+            return targetFailure(error);
         }
         if (errno != EEXIST)
-            return fail(errno);
+            return fail(targetFailure(errno));
         tempName = nextTemporaryName();
         if (!linkUnnamed(to.get(), dirFd, tempName.constData())) {
             const int error = errno;
             tempName.clear();
-            return fail(error);
+            return fail(targetFailure(error));
         }
     }
     if (::close(to.release()) != 0)
-        return fail(errno);
+        return fail(targetFailure(errno));
     if (::renameat(dirFd, tempName.constData(), dirFd, finalName.constData()) != 0)
-        return fail(errno);
+        return fail(targetFailure(errno));
     return {copied, QString()};
 }
 
@@ -322,18 +342,18 @@ FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder
     if (static_cast<size_t>(length) >= target.size())
         return {0, systemError(ENAMETOOLONG)};
     target[static_cast<size_t>(length)] = '\0';
-    if (QString error = openFolder(folder); !error.isEmpty())
-        return {0, error};
+    if (const int error = openFolder(folder); error != 0)
+        return targetFailure(error);
     const int dirFd = m_folderFd.get();
     const QByteArray tempName = nextTemporaryName();
     if (::symlinkat(target.data(), dirFd, tempName.constData()) != 0)
-        return {0, systemError(errno)};
+        return targetFailure(errno);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::utimensat(dirFd, tempName.constData(), times, AT_SYMLINK_NOFOLLOW);
     if (::renameat(dirFd, tempName.constData(), dirFd, QFile::encodeName(name).constData()) != 0) {
         const int error = errno;
         ::unlinkat(dirFd, tempName.constData(), 0);
-        return {0, systemError(error)};
+        return targetFailure(error);
     }
     return {length, QString()};
 }

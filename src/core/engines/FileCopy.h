@@ -16,6 +16,8 @@ struct FileCopyResult
 {
     std::int64_t bytes = 0;
     QString error; // the system's description; empty on success
+    // The destination itself failed (full, read-only, not writable), not this file.
+    bool destinationFault = false;
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -72,7 +74,7 @@ private:
                              const QByteArray& finalName);
     std::int64_t copyBytes(int from, int to, std::int64_t size);
     int openSource(const QString& source, int flags);
-    QString openFolder(const QString& folder);
+    int openFolder(const QString& folder); // 0, or the system's error number
 
     QString m_folder; // the target folder open in m_folderFd
     UniqueFd m_folderFd;

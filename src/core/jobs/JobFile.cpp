@@ -6,6 +6,7 @@
 #include "jobs/JobName.h"
 #include "platform/SecretMemory.h"
 #include "platform/TextCodec.h"
+#include "text/QuotedValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ QString JobFileError::message() const
 {
     if (key.isEmpty())
         return QStringLiteral("%1: %2").arg(file, reason);
-    return QStringLiteral("%1: key %2: %3 \"%4\"").arg(file, key, reason, value);
+    return QStringLiteral("%1: key %2: %3 %4").arg(file, key, reason, quotedValue(value));
 }
 
 JobReadResult jobFromText(const QByteArray& bytes, const QString& path)
