@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "PrivateMounts.h"
 #include "TestFiles.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <sys/mount.h>
 
 namespace {
 
@@ -132,6 +134,44 @@ private slots:
         QCOMPARE(run.exitCode, status);
         QCOMPARE(logged("warning"), linesAfter(check.out, "warning: "));
         QCOMPARE(logged("error"), linesAfter(check.out, "error: "));
+    }
+
+    // Below a source, the kernel's file systems are left out, silently in the
+    // run and named by check; a file system of the user's is walked.
+    void kernelMountsAreLeftOut()
+    {
+        if (!testing::privateMounts())
+            QSKIP("mounting needs root");
+        const QByteArray proc = QFile::encodeName(src() + "/proc");
+        const QByteArray ram = QFile::encodeName(src() + "/ram");
+        QVERIFY(QDir().mkpath(src() + "/proc") && QDir().mkpath(src() + "/ram"));
+        QCOMPARE(::mount("proc", proc.constData(), "proc", 0, nullptr), 0);
+        QCOMPARE(::mount("tmpfs", ram.constData(), "tmpfs", 0, "size=64k"), 0);
+        const auto unmount = qScopeGuard([&] {
+            ::umount2(proc.constData(), MNT_DETACH);
+            ::umount2(ram.constData(), MNT_DETACH);
+        });
+        QVERIFY(writeTestFile(src() + "/ram/r.txt", "in memory"));
+        writeTestFile(home() + "/J.mvj",
+                      jobText(dest(), "Local0=" + src() + "\nLocalTipo0=folder\n"));
+
+        const CliRun check = cli({"check", "J"});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+        const QStringList lines = check.out.split('\n');
+        QVERIFY2(lines.contains("source 0 (folder) " + src() + ": 3 file(s), 18 Bytes"),
+                 qPrintable(check.out));
+        QVERIFY2(lines.contains("  left out, holding no files to save: " + src() + "/proc (proc)"),
+                 qPrintable(check.out));
+
+        const CliRun run = cli({"run", "J"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QVERIFY(logged("warning").isEmpty());
+        QStringList saved;
+        QDirIterator it(dest(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            saved << QDir(dest() + "/Root" + src()).relativeFilePath(it.next());
+        saved.sort();
+        QCOMPARE(saved, (QStringList{"a.txt", "deep/b.txt", "ram/r.txt"}));
     }
 
     void noSuchJob()

@@ -7,10 +7,11 @@
 // (RLIMIT_FSIZE, its signal ignored), so a write past the limit fails with EFBIG:
 // a stand-in that only fails a file larger than the limit.
 
+#include "PrivateMounts.h"
+
 #include <QFile>
 #include <QString>
 #include <csignal>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
@@ -48,14 +49,6 @@ public:
     bool mounted() const { return m_mounted; }
 
 private:
-    // Mounts made from now on are seen by this process alone.
-    static bool privateMounts()
-    {
-        static const bool done = ::unshare(CLONE_NEWNS) == 0 &&
-                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        return done;
-    }
-
     QByteArray m_folder;
     bool m_mounted = false;
     rlimit m_oldLimit{};

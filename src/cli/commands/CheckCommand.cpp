@@ -56,6 +56,10 @@ bool reportEntries(CliContext& context, const QString& folder, const BackUpJob& 
             report.warnings << entryFailureText(job, entry, preview.failure);
         }
         context.out << '\n';
+        // The run leaves these out without a word: say so here.
+        if (!preview.leftOut.isEmpty())
+            context.out << "  left out, holding no files to save: "
+                        << preview.leftOut.join(QLatin1String(", ")) << '\n';
     }
     return anySaved;
 }

@@ -2,6 +2,7 @@
 
 #include "engines/Destinations.h"
 #include "engines/Masks.h"
+#include "engines/MountCrossings.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,10 +72,23 @@ QString unsavableReason(const SourceFile& file)
 
 namespace {
 
+struct SubFolder
+{
+    QString path;
+    std::optional<dev_t> device; // unknown when it could not be looked at
+};
+
 struct Listing
 {
     std::vector<SourceFile> files;
-    std::vector<QString> folders;
+    std::vector<SubFolder> folders;
+};
+
+struct EntryKind
+{
+    SourceKind kind = SourceKind::Regular;
+    bool isFolder = false;
+    std::optional<dev_t> device; // of a folder
 };
 
 QString failureText(const QString& folder, int error)
@@ -82,31 +96,32 @@ QString failureText(const QString& folder, int error)
     return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The kind of an entry from its listed type; only a file system that does not
-// give types costs a stat here.
-std::optional<SourceKind> kindOf(int folderFd, const dirent& entry, bool& isFolder)
+// The kind of an entry from its listed type. A folder costs a stat for its
+// device, which tells a mount point; an automount is not set off by it.
+std::optional<EntryKind> kindOf(int folderFd, const dirent& entry)
 {
     unsigned char type = entry.d_type;
-    if (type == DT_UNKNOWN) {
+    EntryKind kind;
+    if (type == DT_UNKNOWN || type == DT_DIR) {
         struct stat info
         {
         };
-        if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folderFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0) {
+            type = S_ISDIR(info.st_mode)   ? DT_DIR
+                   : S_ISREG(info.st_mode) ? DT_REG
+                   : S_ISLNK(info.st_mode) ? DT_LNK
+                                           : DT_FIFO;
+            if (type == DT_DIR)
+                kind.device = info.st_dev;
+        } else if (type == DT_UNKNOWN) {
             return std::nullopt; // gone since it was listed
-        type = S_ISDIR(info.st_mode)   ? DT_DIR
-               : S_ISREG(info.st_mode) ? DT_REG
-               : S_ISLNK(info.st_mode) ? DT_LNK
-                                       : DT_FIFO;
+        }
     }
-    isFolder = type == DT_DIR;
-    switch (type) {
-    case DT_REG:
-        return SourceKind::Regular;
-    case DT_LNK:
-        return SourceKind::Symlink;
-    default:
-        return SourceKind::Special;
-    }
+    kind.isFolder = type == DT_DIR;
+    kind.kind = type == DT_REG   ? SourceKind::Regular
+                : type == DT_LNK ? SourceKind::Symlink
+                                 : SourceKind::Special;
+    return kind;
 }
 
 struct DirCloser
@@ -129,44 +144,78 @@ std::optional<QString> listFolder(const QString& folder, Listing& listing)
         const char* rawName = entry->d_name;
         if (rawName[0] == '.' && (rawName[1] == '\0' || (rawName[1] == '.' && rawName[2] == '\0')))
             continue;
-        bool isFolder = false;
-        const auto kind = kindOf(::dirfd(dir.get()), *entry, isFolder);
+        const auto kind = kindOf(::dirfd(dir.get()), *entry);
         if (!kind)
             continue;
         const QString name = QFile::decodeName(rawName);
-        if (isFolder)
-            listing.folders.push_back(head + name);
+        if (kind->isFolder)
+            listing.folders.push_back({head + name, kind->device});
         else
-            listing.files.push_back({head + name, name, *kind, folder});
+            listing.files.push_back({head + name, name, kind->kind, folder});
     }
     if (errno != 0)
         return failureText(folder, errno);
     return std::nullopt;
 }
 
-EntryOutcome walkFolder(const QString& folder, const SourceFilter& filter, EngineContext& context,
-                        SourceVisitor& visitor)
+std::optional<dev_t> deviceOf(const QString& folder)
 {
-    Listing listing;
-    if (auto failure = listFolder(folder, listing))
-        return EntryOutcome::failed(*failure);
-    context.feedback.ShowStatus(statusText(folder));
-    for (const SourceFile& file : listing.files) {
-        if (filter.takes(file) && !visitor.visit(file))
-            return EntryOutcome::stoppedByUser();
-        if (!context.feedback.yield())
-            return EntryOutcome::stoppedByUser();
-    }
-    for (const QString& sub : listing.folders) {
-        if (!filter.enters(sub))
-            continue;
-        EntryOutcome outcome = walkFolder(sub, filter, context, visitor);
-        if (!outcome.ok())
-            return outcome;
-    }
-    visitor.folderDone(folder);
-    return EntryOutcome::done();
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_dev;
 }
+
+class TreeWalk
+{
+public:
+    TreeWalk(const SourceFilter& filter, EngineContext& context, SourceVisitor& visitor,
+             MountCrossings& crossings)
+        : m_filter(filter), m_context(context), m_visitor(visitor), m_crossings(crossings)
+    {}
+
+    EntryOutcome walk(const QString& folder, std::optional<dev_t> device)
+    {
+        Listing listing;
+        if (auto failure = listFolder(folder, listing))
+            return EntryOutcome::failed(*failure);
+        m_context.feedback.ShowStatus(statusText(folder));
+        for (const SourceFile& file : listing.files) {
+            if (m_filter.takes(file) && !m_visitor.visit(file))
+                return EntryOutcome::stoppedByUser();
+            if (!m_context.feedback.yield())
+                return EntryOutcome::stoppedByUser();
+        }
+        for (const SubFolder& sub : listing.folders) {
+            if (!m_filter.enters(sub.path) || leftOut(sub, device))
+                continue;
+            EntryOutcome outcome = walk(sub.path, sub.device);
+            if (!outcome.ok())
+                return outcome;
+        }
+        m_visitor.folderDone(folder);
+        return EntryOutcome::done();
+    }
+
+private:
+    bool leftOut(const SubFolder& sub, std::optional<dev_t> parentDevice)
+    {
+        if (!sub.device || sub.device == parentDevice)
+            return false;
+        const QString fileSystem = m_crossings.leftOutAt(*sub.device, sub.path);
+        if (fileSystem.isEmpty())
+            return false;
+        m_visitor.mountLeftOut(sub.path, fileSystem);
+        return true;
+    }
+
+    const SourceFilter& m_filter;
+    EngineContext& m_context;
+    SourceVisitor& m_visitor;
+    MountCrossings& m_crossings;
+};
 
 } // namespace
 
@@ -175,11 +224,12 @@ EntryOutcome walkSourceTree(const QString& folder, const SourceFilter& filter,
 {
     if (folder.isEmpty())
         return EntryOutcome::done();
-    if (context.ownBackups.isEmpty())
-        return walkFolder(folder, filter, context, visitor);
-    SourceFilter withoutBackups = filter;
-    withoutBackups.leaveOut(ownBackupsInside(folder, context.ownBackups));
-    return walkFolder(folder, withoutBackups, context, visitor);
+    SourceFilter walked = filter;
+    if (!context.ownBackups.isEmpty())
+        walked.leaveOut(ownBackupsInside(folder, context.ownBackups));
+    const SystemMountTable mounts;
+    MountCrossings crossings(mounts);
+    return TreeWalk(walked, context, visitor, crossings).walk(folder, deviceOf(folder));
 }
 
 } // namespace mirtavel

@@ -33,6 +33,14 @@ public:
     virtual bool visit(const SourceFile& file) = 0;
     // Told when a folder's files and sub-folders have all been walked.
     virtual void folderDone(const QString& folder) { Q_UNUSED(folder); }
+    // Told of a sub-folder left out as the mount point of a file system that
+    // holds no files of the user's (see leavesOutFileSystem); `fileSystem` is
+    // its type.
+    virtual void mountLeftOut(const QString& folder, const QString& fileSystem)
+    {
+        Q_UNUSED(folder);
+        Q_UNUSED(fileSystem);
+    }
 };
 
 // Which files of a tree a walk takes.
@@ -72,7 +80,9 @@ QString unsavableReason(const SourceFile& file);
 // line, then each of its files in listing order (hidden ones too) is offered
 // to the filter and, when taken, to the visitor; after every file the front end
 // may handle its events. Then each sub-folder in the same way. Links are never
-// followed (the folder itself may be one); no file is read.
+// followed (the folder itself may be one); no file is read. A sub-folder where
+// a kernel or runtime file system is mounted (/proc, /sys, /run below "/") is
+// left out without a word in the log; the folder itself is walked as named.
 // A folder that is missing or cannot be listed ends the whole walk with a
 // failure, without a log line.
 EntryOutcome walkSourceTree(const QString& folder, const SourceFilter& filter,

@@ -1,6 +1,7 @@
 #include "platform/MountTable.h"
 
 #include <QFile>
+#include <sys/sysmacros.h>
 
 namespace mirtavel {
 
@@ -27,6 +28,17 @@ QString unescapeOctal(const QByteArray& field)
     return QFile::decodeName(bytes);
 }
 
+// "8:1" as a device number; 0 when it is not one.
+dev_t deviceNumber(const QByteArray& field)
+{
+    const qsizetype colon = field.indexOf(':');
+    bool majorOk = false;
+    bool minorOk = false;
+    const uint major = field.left(colon).toUInt(&majorOk);
+    const uint minor = field.mid(colon + 1).toUInt(&minorOk);
+    return colon > 0 && majorOk && minorOk ? makedev(major, minor) : 0;
+}
+
 } // namespace
 
 std::vector<MountPoint> parseMountInfo(const QByteArray& text)
@@ -40,8 +52,8 @@ std::vector<MountPoint> parseMountInfo(const QByteArray& text)
             continue;
         const QString source =
             dash + 2 < fields.size() ? unescapeOctal(fields.at(dash + 2)) : QString();
-        mounts.push_back(
-            {unescapeOctal(fields.at(4)), QString::fromUtf8(fields.at(dash + 1)), source});
+        mounts.push_back({unescapeOctal(fields.at(4)), QString::fromUtf8(fields.at(dash + 1)),
+                          source, deviceNumber(fields.at(2))});
     }
     return mounts;
 }

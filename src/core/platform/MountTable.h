@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 #include <vector>
 
 namespace mirtavel {
@@ -13,6 +14,7 @@ struct MountPoint
     QString path;
     QString fileSystem;
     QString source;
+    dev_t device = 0; // what stat gives as st_dev for its files
 };
 
 // The mounts of the table text of /proc/self/mountinfo, in table order (a later

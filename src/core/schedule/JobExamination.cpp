@@ -121,6 +121,11 @@ public:
         return true;
     }
 
+    void mountLeftOut(const QString& folder, const QString& fileSystem) override
+    {
+        m_preview.leftOut << folder + QLatin1String(" (") + fileSystem + QLatin1Char(')');
+    }
+
 private:
     EntryPreview& m_preview;
     int m_warningText;

@@ -66,7 +66,8 @@ struct EntryPreview
     std::int64_t files = 0;
     std::int64_t bytes = 0;
     QStringList warnings;
-    QString failure; // the walk would end early, and why
+    QString failure;     // the walk would end early, and why
+    QStringList leftOut; // sub-folders left out as kernel or runtime mounts: "/proc (proc)"
 };
 EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
                           EngineContext& context);
