@@ -6,6 +6,7 @@
 #include "TerminalInput.h"
 #include "commands/Commands.h"
 #include "commands/JobLookup.h"
+#include "engines/ZipEngine.h"
 #include "jobs/JobFile.h"
 #include "log/LogMe.h"
 #include "schedule/Schedule.h"
@@ -17,8 +18,6 @@
 namespace mirtavel::cli {
 
 namespace {
-
-constexpr qsizetype kShortestPassword = 4; // a shorter one does not encrypt
 
 // The archive password, asked without echo (twice on a terminal) or read as
 // one line from standard input. Nothing when it was refused; the reason is said.
@@ -36,10 +35,10 @@ std::optional<QString> askPassword(CliContext& context, bool mayBeEmpty)
             return std::nullopt;
         }
     }
-    if (first->size() < kShortestPassword && !(mayBeEmpty && first->isEmpty())) {
+    if (first->size() < kShortestZipPassword && !(mayBeEmpty && first->isEmpty())) {
         context.error(QStringLiteral("a password of fewer than %1 characters would not encrypt "
                                      "the archive; nothing was saved")
-                          .arg(kShortestPassword));
+                          .arg(kShortestZipPassword));
         return std::nullopt;
     }
     return first;
