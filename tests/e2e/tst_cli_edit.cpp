@@ -2,11 +2,16 @@
 #include "CliRunner.h"
 #include "ExternalTool.h"
 #include "TestFiles.h"
+#include "jobs/JobFileUpdate.h"
+#include "platform/FolderLock.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+using mirtavel::FolderLock;
+using mirtavel::jobFilesLockName;
 
 namespace {
 
@@ -275,6 +280,95 @@ private slots:
                 line = shown;
         }
         QCOMPARE(after, expected);
+    }
+
+    // set writes the one key's line: comments, the order of keys, keys the
+    // program does not know and the CR LF line ends stay byte for byte.
+    void setKeepsEveryOtherLine_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("from"); // in the file as written by hand
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("replaced in place")
+            << "ZIPLevel"
+            << "3" << QByteArray("zipLevel = 2 \r\n") << QByteArray("ZIPLevel=3\r\n");
+        QTest::newRow("time") << "Hora"
+                              << "7:05" << QByteArray("Hora=10:30:00\r\n")
+                              << QByteArray("Hora=07:05:00\r\n");
+        QTest::newRow("added to its section")
+            << "Local1"
+            << "SRC/deep" << QByteArray("LocalTipo0=folder\r\n")
+            << QByteArray("LocalTipo0=folder\r\nLocal1=SRC/deep\r\n");
+        QTest::newRow("added with its section")
+            << "LOGLevel"
+            << "2" << QByteArray("LocalTipo0=folder\r\n")
+            << QByteArray("LocalTipo0=folder\r\n[LOG]\r\nLOGLevel=2\r\n");
+        QTest::newRow("comment of two lines")
+            << "Comentario"
+            << "two\nlines" << QByteArray("zipLevel = 2 \r\n")
+            << QByteArray("zipLevel = 2 \r\nComentario=two\r\nComentarioLinhas=two\\nlines\r\n");
+        QTest::newRow("emptied") << "Destino"
+                                 << "" << QByteArray("Destino=DEST/h.zip\r\n")
+                                 << QByteArray("Destino=\r\n");
+    }
+    void setKeepsEveryOtherLine()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        const auto paths = [this](QByteArray text) {
+            return text.replace("SRC", src().toUtf8()).replace("DEST", dest().toUtf8());
+        };
+        const QByteArray byHand = paths("; my backup, edited by hand\r\n"
+                                        "[Agenda]\r\n"
+                                        "Manual=True\r\n"
+                                        "Hora=10:30:00\r\n"
+                                        "[Geral]\r\n"
+                                        "Tipo=1\r\n"
+                                        "Favourite colour = blue\r\n"
+                                        "Nome=Hand\r\n"
+                                        "Destino=DEST/h.zip\r\n"
+                                        "zipLevel = 2 \r\n"
+                                        "\r\n"
+                                        "[Locais]\r\n"
+                                        "Local0=SRC\r\n"
+                                        "LocalTipo0=folder\r\n");
+        writeTestFile(home() + "/Hand.mvj", byHand);
+
+        const CliRun set = cli({"set", "Hand", key, value});
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+        QCOMPARE(readTestFile(home() + "/Hand.mvj"),
+                 QByteArray(byHand).replace(paths(from), paths(to)));
+    }
+
+    // set and delete wait while another writer of job files holds their lock.
+    void setAndDeleteWaitForTheJobFilesLock()
+    {
+        const QString file = home() + "/J.mvj";
+        writeTestFile(file, "[Geral]\r\nNome=J\r\nTipo=0\r\n");
+        const auto whileLocked = [&](const QStringList& args) {
+            auto lock =
+                std::make_unique<FolderLock>(home(), jobFilesLockName(), FolderLock::Wait::No);
+            QVERIFY(lock->held());
+            const QByteArray before = readTestFile(file);
+            QProcess process;
+            process.setProcessEnvironment(m_env);
+            process.start(qEnvironmentVariable("MIRTAVEL_CLI"), args);
+            QVERIFY(process.waitForStarted());
+            QVERIFY(!process.waitForFinished(500));
+            QCOMPARE(readTestFile(file), before);
+            lock.reset();
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+        };
+        whileLocked({"set", "J", "Tipo", "1"});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(readTestFile(file), QByteArray("[Geral]\r\nNome=J\r\nTipo=1\r\n"));
+        whileLocked({"delete", "J"});
+        QVERIFY(!QFileInfo::exists(file));
     }
 
     void passwordIsAskedNeverAnArgument()

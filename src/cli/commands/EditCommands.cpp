@@ -8,7 +8,9 @@
 #include "commands/JobLookup.h"
 #include "engines/ZipEngine.h"
 #include "jobs/JobFile.h"
+#include "jobs/JobFileUpdate.h"
 #include "log/LogMe.h"
+#include "platform/FolderLock.h"
 #include "schedule/Schedule.h"
 
 #include <QFile>
@@ -145,26 +147,35 @@ int runSet(CliContext& context, const QStringList& args)
     const auto files = jobFiles(context);
     if (!files)
         return kExitFailure;
+    // A job that cannot be read is reported as show reports it, before a
+    // password is asked for.
     int status = kExitOk;
-    auto job = readJob(context, *files, name, status);
-    if (!job)
+    if (!readJob(context, *files, name, status))
         return status;
-    QString shown;
+    std::optional<QString> typed;
     if (password) {
-        const auto typed = askPassword(context, true);
+        typed = askPassword(context, true);
         if (!typed)
             return kExitUsage;
-        job->Senha = *typed;
-        shown = typed->isEmpty() ? QStringLiteral("(not set)") : QStringLiteral("(set)");
-    } else {
-        setKeyValue(*job, *key, words.at(2));
-        shown = shownForm(*job, *key).value_or(QString());
     }
-    // The file keeps its name even when its Nome says otherwise.
-    if (const auto error = files->SaveBK(name, *job)) {
-        context.error(QStringLiteral("cannot save %1").arg(error->message()));
+    // Only this key's line changes, under the lock every job file writer takes.
+    const JobReadResult changed = files->changeKey(name, *key, [&](BackUpJob& job) {
+        if (password)
+            job.Senha = *typed;
+        else
+            setKeyValue(job, *key, words.at(2));
+    });
+    if (changed.missing) {
+        context.error(QStringLiteral("no job named %1").arg(name));
+        return kExitNoSuchJob;
+    }
+    if (!changed) {
+        context.error(QStringLiteral("cannot save %1").arg(changed.error.message()));
         return kExitFailure;
     }
+    const QString shown = !password ? shownForm(*changed.job, *key).value_or(QString())
+                          : changed.job->Senha.isEmpty() ? QStringLiteral("(not set)")
+                                                         : QStringLiteral("(set)");
     context.out << name << ": " << key->key << '=' << shown << Qt::endl;
     return kExitOk;
 }
@@ -183,14 +194,22 @@ int runDelete(CliContext& context, const QStringList& args)
     if (!files)
         return kExitFailure;
     const QString path = files->pathOf(name + QLatin1String(kJobFileExtension));
-    QFile file(path);
-    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) {
-        context.error(QStringLiteral("no job named %1").arg(name));
-        return kExitNoSuchJob;
-    }
-    if (!file.remove()) {
-        context.error(QStringLiteral("cannot delete %1: %2").arg(path, file.errorString()));
-        return kExitFailure;
+    {
+        // Not between another writer's read and its swap.
+        const FolderLock lock(files->folder(), jobFilesLockName(), FolderLock::Wait::Yes);
+        if (!lock.held()) {
+            context.error(QStringLiteral("cannot lock the job files: %1").arg(lock.error()));
+            return kExitFailure;
+        }
+        QFile file(path);
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) {
+            context.error(QStringLiteral("no job named %1").arg(name));
+            return kExitNoSuchJob;
+        }
+        if (!file.remove()) {
+            context.error(QStringLiteral("cannot delete %1: %2").arg(path, file.errorString()));
+            return kExitFailure;
+        }
     }
     context.out << name << ": deleted";
     const QString log = LogMe(files->folder(), context.clock).logPath(name);

@@ -36,6 +36,8 @@ public:
     QStringList sections() const;
     QStringList keys(const QString& section) const;
 
+    // The lines without their line ends.
+    const QStringList& lines() const { return m_lines; }
     // The lines joined with CR LF, the last one ended too.
     QString toText() const;
 

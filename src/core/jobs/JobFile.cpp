@@ -1,6 +1,7 @@
 #include "jobs/JobFile.h"
 
 #include "ini/IniDocument.h"
+#include "ini/IniLineEdit.h"
 #include "jobs/JobFileKeys.h"
 #include "jobs/JobFileUpdate.h"
 #include "jobs/JobName.h"
@@ -131,6 +132,46 @@ std::optional<JobFileError> JobFiles::SaveBK(const QString& name, const BackUpJo
     if (!update.error.isEmpty())
         return JobFileError{path, {}, {}, update.error};
     return std::nullopt;
+}
+
+JobReadResult JobFiles::changeKey(const QString& name, const JobKey& key,
+                                  const std::function<void(BackUpJob&)>& change) const
+{
+    const QString fileName = name + QLatin1String(kJobFileExtension);
+    const QString path = pathOf(fileName);
+    JobReadResult result;
+    if (const QString problem = jobNameProblem(name); !problem.isEmpty()) {
+        result.error = {path, {}, {}, QStringLiteral("cannot be a job name: ") + problem};
+        return result;
+    }
+    const auto edit = [&](const JobFileText& now, bool) {
+        result = {};
+        if (now.missing) {
+            result.missing = true; // gone: not made again with one key
+            return JobFileEdit::nothing();
+        }
+        if (!now.error.isEmpty())
+            return JobFileEdit::leaveAlone(now.error);
+        JobReadResult read = jobFromText(now.bytes, path);
+        if (!read) {
+            result.error = read.error;
+            return JobFileEdit::nothing();
+        }
+        change(*read.job);
+        if (auto problem = lineBreakProblem(*read.job)) {
+            result.error = {path, problem->key, problem->value,
+                            QStringLiteral("a value cannot hold a line break")};
+            return JobFileEdit::nothing();
+        }
+        result.job = std::move(read.job);
+        QByteArray bytes =
+            editKeepingLines(now.bytes, [&](IniDocument& doc) { writeKey(doc, *result.job, key); });
+        return bytes == now.bytes ? JobFileEdit::nothing() : JobFileEdit::write(std::move(bytes));
+    };
+    const JobFileUpdate update = updateJobFile(m_folder, nativePathOf(fileName), edit);
+    if (!update.error.isEmpty())
+        result = {std::nullopt, {path, {}, {}, update.error}, false};
+    return result;
 }
 
 QStringList JobFiles::list() const

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace mirtavel {
@@ -28,6 +29,8 @@ struct JobReadResult
     explicit operator bool() const { return job.has_value(); }
 };
 
+struct JobKey;
+
 // The job files "<Nome>.mvj" of one program folder.
 class JobFiles
 {
@@ -48,6 +51,13 @@ public:
     // under the lock that every writer of job files takes. Returns the error,
     // if any; a failed write leaves the old file whole.
     std::optional<JobFileError> SaveBK(const QString& name, const BackUpJob& job) const;
+    // Changes one key of "<name>.mvj": `change` is given the job as the file
+    // holds it at that moment and changes the key's field; only that key's
+    // line is written, every other line kept byte for byte, under the same
+    // lock. Returns the job as changed, or why the file was left alone
+    // (`missing` when there is no such file: it is not made).
+    JobReadResult changeKey(const QString& name, const JobKey& key,
+                            const std::function<void(BackUpJob&)>& change) const;
 
     // The job files to scan, ordered by name without regard to case; hidden
     // files (a leading dot, ".mvj" among them) and folders are left out. Every

@@ -251,18 +251,38 @@ void readCommentLines(const IniDocument& doc, BackUpJob& job)
         job.Comentario = whole;
 }
 
-void writeRecord(IniDocument& doc, const BackUpJob& job)
+namespace {
+
+void writeValue(IniDocument& doc, const BackUpJob& job, const JobKey& key)
 {
-    for (const JobKey& key : jobFileKeys()) {
-        if (const auto value = writtenForm(job, key))
-            doc.setValue(key.section, key.key, *value);
-        else
-            doc.removeKey(key.section, key.key);
-    }
+    if (const auto value = writtenForm(job, key))
+        doc.setValue(key.section, key.key, *value);
+    else
+        doc.removeKey(key.section, key.key);
+}
+
+void writeCommentLines(IniDocument& doc, const BackUpJob& job)
+{
     if (hasLineBreak(job.Comentario))
         doc.setValue(QStringLiteral("Geral"), commentLinesKey(), escapeLineBreaks(job.Comentario));
     else
         doc.removeKey(QStringLiteral("Geral"), commentLinesKey());
+}
+
+} // namespace
+
+void writeKey(IniDocument& doc, const BackUpJob& job, const JobKey& key)
+{
+    writeValue(doc, job, key);
+    if (isComment(key))
+        writeCommentLines(doc, job);
+}
+
+void writeRecord(IniDocument& doc, const BackUpJob& job)
+{
+    for (const JobKey& key : jobFileKeys())
+        writeValue(doc, job, key);
+    writeCommentLines(doc, job);
 }
 
 std::optional<KeyValue> lineBreakProblem(const BackUpJob& job)

@@ -62,6 +62,9 @@ QString escapeLineBreaks(const QString& text);
 QString unescapeLineBreaks(const QString& text);
 void readCommentLines(const IniDocument& doc, BackUpJob& job);
 
+// Puts one key of the job into the document (the comment with its lines key):
+// a set text written, an unset one removed.
+void writeKey(IniDocument& doc, const BackUpJob& job, const JobKey& key);
 // Puts every key of the job into the document: set texts written, unset ones
 // removed; every other line stays as it was.
 void writeRecord(IniDocument& doc, const BackUpJob& job);

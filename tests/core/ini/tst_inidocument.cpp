@@ -1,4 +1,5 @@
 #include "ini/IniDocument.h"
+#include "ini/IniLineEdit.h"
 
 #include <QTest>
 
@@ -63,6 +64,55 @@ private slots:
         QCOMPARE(doc.value(QStringLiteral("A"), QStringLiteral("k")), QStringLiteral("1"));
         doc.setValue(QStringLiteral("a"), QStringLiteral("K"), QStringLiteral("9"));
         QCOMPARE(doc.toText(), QStringLiteral("[A]\r\nK=9\r\nk=2\r\n[a]\r\nk=3\r\n"));
+    }
+    // Only the lines an edit changes differ; every other one keeps its bytes,
+    // its line end and its encoding.
+    void editKeepsOtherLinesByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // a null value removes the key
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("replaced in place, CR LF")
+            << QByteArray("; by hand\r\n[Geral]\r\nextra = kept \r\nc = 0 ; old\r\nNome=J\r\n")
+            << "C"
+            << "1" << QByteArray("; by hand\r\n[Geral]\r\nextra = kept \r\nC=1\r\nNome=J\r\n");
+        QTest::newRow("line ends of their own") << QByteArray("[Geral]\nA=1\r\nC=0\rB=2\n") << "C"
+                                                << "1" << QByteArray("[Geral]\nA=1\r\nC=1\rB=2\n");
+        QTest::newRow("added above blank lines")
+            << QByteArray("[Geral]\nA=1\n\n[Other]\nB=2\n") << "C"
+            << "3" << QByteArray("[Geral]\nA=1\nC=3\n\n[Other]\nB=2\n");
+        QTest::newRow("added to a file ending mid-line") << QByteArray("[Geral]\nA=1") << "C"
+                                                         << "3" << QByteArray("[Geral]\nA=1\nC=3");
+        QTest::newRow("removed from a file ending mid-line")
+            << QByteArray("[Geral]\r\nA=1\r\nC=3") << "C" << QString()
+            << QByteArray("[Geral]\r\nA=1\r\n");
+        QTest::newRow("section added") << QByteArray("; only a comment\n") << "C"
+                                       << "3" << QByteArray("; only a comment\n[Geral]\nC=3\n");
+        QTest::newRow("empty file") << QByteArray() << "C"
+                                    << "3" << QByteArray("[Geral]\r\nC=3\r\n");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[Geral]\nC=1\n") << "C"
+                                         << "2" << QByteArray("\xEF\xBB\xBF[Geral]\nC=2\n");
+        QTest::newRow("Windows-1252 stays")
+            << QByteArray("[Geral]\r\nComentario=caf\xE9\r\nC=1\r\n") << "C"
+            << "ação" << QByteArray("[Geral]\r\nComentario=caf\xE9\r\nC=a\xE7\xE3o\r\n");
+        QTest::newRow("Windows-1252 that cannot hold the value turns UTF-8")
+            << QByteArray("[Geral]\r\nComentario=caf\xE9\r\nC=1\r\n") << "C"
+            << "→" << QByteArray("[Geral]\r\nComentario=caf\xC3\xA9\r\nC=\xE2\x86\x92\r\n");
+    }
+    void editKeepsOtherLinesByteForByte()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        const QByteArray edited = editKeepingLines(before, [&](IniDocument& doc) {
+            if (value.isNull())
+                doc.removeKey(QStringLiteral("Geral"), key);
+            else
+                doc.setValue(QStringLiteral("Geral"), key, value);
+        });
+        QCOMPARE(edited, after);
     }
 };
 
