@@ -11,6 +11,6 @@ struct TextEntry
 };
 
 // Sorted by number.
-extern const std::array<TextEntry, 366> kTextTable;
+extern const std::array<TextEntry, 396> kTextTable;
 
 } // namespace mirtavel::text

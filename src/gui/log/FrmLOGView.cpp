@@ -1,0 +1,205 @@
+#include "log/FrmLOGView.h"
+
+#include "log/LogEntryModel.h"
+#include "log/PrinterChoice.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextCodec.h"
+#include "text/Texts.h"
+#include "ui/Dialogs.h"
+#include "ui/WindowLayout.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QSortFilterProxyModel>
+#include <QTextDocument>
+#include <QTreeView>
+
+namespace mirtavel::gui {
+
+namespace {
+
+const QString kLayoutSection = QStringLiteral("lastLOG");
+const QList<int> kDesignTwips = {7000, 1500};
+// The widest date and time a log holds, to keep the date column readable.
+const QString kDateSample = QStringLiteral("00/00/0000 00:00:00");
+
+QString caption(int number)
+{
+    try {
+        return ResText(number);
+    } catch (const MissingText&) {
+        return QString();
+    }
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterChoice& printers,
+                       QWidget* parent)
+    : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings), m_printers(printers)
+{
+    setObjectName(QStringLiteral("FrmLOGView"));
+    resize(960, 600); // the size it takes back from maximised
+    setWindowState(Qt::WindowMaximized);
+
+    m_model = new LogEntryModel(this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(LogEntryModel::SortRole);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("lvLOG"));
+    m_list->setModel(m_sorted);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAlternatingRowColors(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_list->setSortingEnabled(true);
+    m_list->setAccessibleName(caption(408));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(m_list);
+    setCentralWidget(central);
+
+    m_list->installEventFilter(this);
+
+    buildMenus();
+    DrawLog();
+}
+
+void FrmLOGView::buildMenus()
+{
+    QMenu* logMenu = menuBar()->addMenu(QStringLiteral("&LOG"));
+    m_print = logMenu->addAction(caption(287), this, &FrmLOGView::printLog);
+    m_print->setObjectName(QStringLiteral("MnuPrint"));
+    m_print->setShortcut(QKeySequence::Print);
+    logMenu->addSeparator();
+    m_clear = logMenu->addAction(caption(288), this, &FrmLOGView::clearLog);
+    m_clear->setObjectName(QStringLiteral("MnuClear"));
+    m_close = menuBar()->addAction(caption(285), this, &QWidget::close);
+    m_close->setObjectName(QStringLiteral("MnuFechar"));
+}
+
+void FrmLOGView::DrawLog()
+{
+    m_model->clear();
+    QHeaderView* header = m_list->header();
+    applyColumnWidths(header, kDesignTwips, &m_settings, kLayoutSection);
+    const bool dateWidthStored =
+        m_settings.find(layoutApplication(), kLayoutSection, QStringLiteral("colw2")).has_value();
+    if (!dateWidthStored) {
+        const int needed =
+            m_list->fontMetrics().horizontalAdvance(kDateSample) +
+            2 * m_list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_list) +
+            m_list->fontMetrics().averageCharWidth() * 2;
+        header->resizeSection(LogEntryModel::DateColumn,
+                              std::max(header->sectionSize(LogEntryModel::DateColumn), needed));
+    }
+}
+
+bool FrmLOGView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The Delete key clears the log when it is let go in the list.
+    if (watched == m_list && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        clearLog();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmLOGView::AdLOG(const QString& dateTime, const QString& message, const QString& level)
+{
+    m_model->append(dateTime, message, levelOfText(level));
+}
+
+bool FrmLOGView::ViewMyLOG(const QString& path)
+{
+    m_path = path;
+    QFile probe(path);
+    if (!probe.exists()) {
+        QApplication::beep();
+        return false;
+    }
+    if (!probe.open(QIODevice::ReadOnly)) {
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(),
+                          caption(284) + path + QStringLiteral("\r\n") + probe.errorString(),
+                          QMessageBox::Ok);
+        return false;
+    }
+    probe.close();
+    {
+        WaitCursor busy;
+        setWindowTitle(path);
+        const LogReadResult read = readLogFile(path);
+        m_model->append(read.entries);
+    }
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void FrmLOGView::printLog()
+{
+    if (m_path.isEmpty())
+        return;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(),
+                          QStringLiteral("Can't open file: ") + m_path, QMessageBox::Ok);
+        return;
+    }
+    QString text = decodeWindows1252(file.readAll());
+    file.close();
+    std::unique_ptr<QPrinter> printer = m_printers.choose(this);
+    if (!printer)
+        return;
+
+    WaitCursor busy;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    text += QStringLiteral("*** ") +
+            QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) +
+            QStringLiteral(" ***\n") + m_path + QLatin1Char('\n');
+    QTextDocument document;
+    document.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    document.setPlainText(text);
+    document.print(printer.get());
+}
+
+void FrmLOGView::clearLog()
+{
+    if (m_path.isEmpty())
+        return;
+    const QMessageBox::StandardButton answer =
+        m_dialogs.message(this, QMessageBox::Question, windowTitle(), caption(289),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    QFile::remove(m_path);
+}
+
+} // namespace mirtavel::gui

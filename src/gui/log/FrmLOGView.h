@@ -1,0 +1,66 @@
+#pragma once
+
+#include "log/LogReader.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QSortFilterProxyModel;
+class QTreeView;
+
+namespace mirtavel {
+class SettingsStore;
+}
+
+namespace mirtavel::gui {
+
+class Dialogs;
+class LogEntryModel;
+class PrinterChoice;
+
+// The log viewer: one row per entry of a job's log, with the level's icon, the
+// message and the date and time. The log can be printed and cleared (deleted);
+// the viewer never writes it.
+class FrmLOGView final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterChoice& printers,
+               QWidget* parent = nullptr);
+
+    // Adds the entries of the log at `path` below the rows already shown and
+    // shows the window. False, with the window left as it was, when the file is
+    // missing (a beep) or cannot be opened (a message).
+    bool ViewMyLOG(const QString& path);
+
+    // Removes every row and sets the columns and their widths.
+    void DrawLog();
+    // Appends one row; the level text chooses the icon.
+    void AdLOG(const QString& dateTime, const QString& message, const QString& level);
+
+    const QString& shownPath() const { return m_path; }
+
+    void printLog();
+    void clearLog();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+
+    Dialogs& m_dialogs;
+    const SettingsStore& m_settings;
+    PrinterChoice& m_printers;
+    QString m_path;
+
+    QTreeView* m_list = nullptr;
+    LogEntryModel* m_model = nullptr;
+    QSortFilterProxyModel* m_sorted = nullptr;
+    QAction* m_print = nullptr;
+    QAction* m_clear = nullptr;
+    QAction* m_close = nullptr;
+};
+
+} // namespace mirtavel::gui

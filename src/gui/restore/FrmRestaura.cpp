@@ -1,0 +1,466 @@
+#include "restore/FrmRestaura.h"
+
+#include "engines/FormatSize.h"
+#include "platform/SettingsStore.h"
+#include "restore/ArchiveEntryModel.h"
+#include "restore/JobArchives.h"
+#include "text/Texts.h"
+#include "ui/Dialogs.h"
+#include "ui/WindowLayout.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace mirtavel::gui {
+
+namespace {
+
+const QString kLayoutSection = QStringLiteral("REST_last");
+const QString kFilesSection = QStringLiteral("Files");
+const QString kExtractKey = QStringLiteral("ExtraiPara");
+const QString kLastArchiveKey = QStringLiteral("LastArchive");
+// The list always shows in report view, number 3 of the list's view modes.
+const QString kReportView = QStringLiteral("3");
+const QList<int> kDesignTwips = {2500, 1000, 600, 3000};
+constexpr int kProgressSteps = 1000;
+constexpr int kProgressIntervalMs = 100;
+constexpr int kFailuresShown = 20;
+
+// A caption from the text table; a missing text leaves the caption empty.
+QString caption(int number)
+{
+    try {
+        return ResText(number);
+    } catch (const MissingText&) {
+        return QString();
+    }
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The reader's words, then the entries that failed, a few of them by name.
+QString outcomeText(const ArchiveTaskResult& result)
+{
+    QString text = result.errorText;
+    if (result.failed.isEmpty())
+        return text;
+    text += QStringLiteral("\n\n") + caption(404);
+    for (qsizetype i = 0; i < result.failed.size() && i < kFailuresShown; ++i)
+        text += QLatin1Char('\n') + result.failed.at(i);
+    if (result.failed.size() > kFailuresShown)
+        text += QStringLiteral("\n… (+%1)").arg(result.failed.size() - kFailuresShown);
+    return text;
+}
+
+QString escapedForMenu(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+FrmRestaura::FrmRestaura(Dialogs& dialogs, SettingsStore& settings, QString programFolder,
+                         JobFiles jobs, ArchiveTaskRunner& runner, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
+      m_programFolder(std::move(programFolder)), m_jobs(std::move(jobs)), m_runner(runner)
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(960, 600); // the size it takes back from maximised
+    setWindowState(Qt::WindowMaximized);
+    setSizeGripEnabled(false);
+    buildWidgets();
+    loadCaptions();
+    DrawGRID();
+    fillJobArchiveMenu();
+    updateButtons();
+}
+
+FrmRestaura::~FrmRestaura()
+{
+    stopWorker();
+}
+
+void FrmRestaura::buildWidgets()
+{
+    m_open = new QToolButton(this);
+    m_open->setObjectName(QStringLiteral("Command1"));
+    m_open->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_open->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_jobArchiveMenu = new QMenu(m_open);
+    m_extract = makeButton(this, QStringLiteral("Command2"));
+    m_extractSelected = makeButton(this, QStringLiteral("CommandExtractSelected"));
+    m_test = makeButton(this, QStringLiteral("CommandTest"));
+    m_close = makeButton(this, QStringLiteral("Command3"));
+    m_exit = makeButton(this, QStringLiteral("Command4"));
+
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* button : {static_cast<QWidget*>(m_open), static_cast<QWidget*>(m_extract),
+                            static_cast<QWidget*>(m_extractSelected), static_cast<QWidget*>(m_test),
+                            static_cast<QWidget*>(m_close)})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(m_exit);
+    m_open->setMinimumHeight(m_extract->sizeHint().height());
+
+    m_model = new ArchiveEntryModel(this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(ArchiveEntryModel::SortRole);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sorted->setSortLocaleAware(true);
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setModel(m_sorted);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAlternatingRowColors(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_list->header()->setStretchLastSection(true);
+    m_list->setSortingEnabled(true);
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(true);
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(status);
+        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        m_panels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    m_panels[0]->setMinimumWidth(1);
+    status->addWidget(m_panels[0], 1);
+    m_progress = new QProgressBar(status);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, kProgressSteps);
+    m_progress->setVisible(false);
+    m_cancel = makeButton(status, QStringLiteral("cancel"));
+    m_cancel->setVisible(false);
+    status->addPermanentWidget(m_progress);
+    status->addPermanentWidget(m_cancel);
+    status->addPermanentWidget(m_panels[1]);
+    status->addPermanentWidget(m_panels[2]);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(status);
+    layout->setContentsMargins(layout->contentsMargins().left(), layout->contentsMargins().top(),
+                               layout->contentsMargins().right(), 0);
+
+    connect(m_open, &QToolButton::clicked, this, &FrmRestaura::chooseArchive);
+    connect(m_extract, &QPushButton::clicked, this, [this] { extract(false); });
+    connect(m_extractSelected, &QPushButton::clicked, this, [this] { extract(true); });
+    connect(m_test, &QPushButton::clicked, this, &FrmRestaura::testArchive);
+    connect(m_close, &QPushButton::clicked, this, &FrmRestaura::closeArchive);
+    connect(m_exit, &QPushButton::clicked, this, &FrmRestaura::reject);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelAsked = true; });
+    connect(m_list, &QTreeView::doubleClicked, this, [] { QApplication::beep(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &FrmRestaura::updateButtons);
+}
+
+void FrmRestaura::loadCaptions()
+{
+    setWindowTitle(caption(299));
+    m_open->setText(caption(120));
+    m_extract->setText(caption(300));
+    m_extractSelected->setText(caption(400));
+    m_test->setText(caption(401));
+    m_close->setText(caption(222));
+    m_exit->setText(QStringLiteral("Sair"));
+    m_cancel->setText(caption(141));
+    m_list->setAccessibleName(caption(405));
+    m_progress->setAccessibleName(caption(301));
+    m_jobArchiveMenu->setTitle(caption(406));
+}
+
+void FrmRestaura::DrawGRID()
+{
+    m_model->clear();
+    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sorted->sort(-1);
+    applyColumnWidths(m_list->header(), kDesignTwips);
+}
+
+void FrmRestaura::ZAdItem(const ZipEntryInfo& entry)
+{
+    m_model->append(entry);
+}
+
+void FrmRestaura::updateButtons()
+{
+    const bool idle = !isWorking();
+    const bool chosen = m_state != State::NoArchive;
+    m_open->setEnabled(idle && !chosen);
+    m_extract->setEnabled(idle && chosen);
+    m_test->setEnabled(idle && chosen);
+    m_close->setEnabled(idle && chosen);
+    m_extractSelected->setEnabled(idle && m_state == State::ArchiveOpen &&
+                                  m_list->selectionModel()->hasSelection());
+}
+
+void FrmRestaura::fillJobArchiveMenu()
+{
+    m_jobArchiveMenu->clear();
+    const std::vector<JobArchive> archives = jobArchives(m_jobs);
+    if (archives.empty()) {
+        m_open->setMenu(nullptr);
+        m_open->setPopupMode(QToolButton::DelayedPopup);
+        return;
+    }
+    m_jobArchiveMenu->addSection(caption(406));
+    const QLocale locale;
+    for (const JobArchive& archive : archives) {
+        const QString text = QStringLiteral("%1: %2 (%3)")
+                                 .arg(archive.job, QFileInfo(archive.path).fileName(),
+                                      locale.toString(archive.modified, QLocale::ShortFormat));
+        QAction* action = m_jobArchiveMenu->addAction(escapedForMenu(text));
+        action->setToolTip(archive.path);
+        const QString path = archive.path;
+        connect(action, &QAction::triggered, this, [this, path] { openArchive(path); });
+    }
+    m_jobArchiveMenu->setToolTipsVisible(true);
+    m_open->setMenu(m_jobArchiveMenu);
+    m_open->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+QString FrmRestaura::openFolder() const
+{
+    const QString last = m_settings.value(layoutApplication(), kFilesSection, kLastArchiveKey, {});
+    if (!last.isEmpty() && QFileInfo(last).dir().exists())
+        return QFileInfo(last).absolutePath();
+    const std::vector<JobArchive> archives = jobArchives(m_jobs, 1);
+    if (!archives.empty())
+        return QFileInfo(archives.front().path).absolutePath();
+    return QDir::homePath();
+}
+
+void FrmRestaura::chooseArchive()
+{
+    // File names are case-sensitive here: archives made elsewhere may spell the
+    // extension any way.
+    const QString filter = caption(203) + QStringLiteral(" (*.zip *.ZIP *.Zip)");
+    const QString chosen = m_dialogs.openFile(this, caption(202), openFolder(), filter);
+    if (chosen.trimmed().isEmpty())
+        return;
+    openArchive(chosen.trimmed());
+}
+
+void FrmRestaura::openArchive(const QString& path)
+{
+    if (isWorking())
+        return;
+    m_reader.close();
+    m_archivePath = path;
+    m_settings.setValue(layoutApplication(), kFilesSection, kLastArchiveKey, path);
+    if (m_reader.open(path) != 0) {
+        m_state = State::OpenFailed;
+        DrawGRID();
+        m_panels[0]->setText(path + QStringLiteral(": ") + m_reader.lastErrorText());
+        m_panels[1]->clear();
+        m_panels[2]->clear();
+        updateButtons();
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), m_reader.lastErrorText(),
+                          QMessageBox::Ok);
+        return;
+    }
+    m_state = State::ArchiveOpen;
+    DrawGRID();
+    const std::int64_t count = m_reader.totalFiles();
+    m_panels[0]->setText(path);
+    m_panels[2]->setText(FormatSize(QFileInfo(path).size()));
+    m_panels[1]->setText(QString::number(count) + QStringLiteral(" files"));
+    for (std::int64_t i = 0; i < count; ++i)
+        ZAdItem(m_reader.entry(i));
+    updateButtons();
+}
+
+bool FrmRestaura::askPassword(QString& password)
+{
+    if (!m_reader.anyEncrypted())
+        return true;
+    const std::optional<QString> typed = m_dialogs.password(this, windowTitle(), caption(402));
+    if (!typed)
+        return false;
+    password = *typed;
+    return true;
+}
+
+QStringList FrmRestaura::selectedEntries() const
+{
+    QStringList names;
+    QStringList folders;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
+        const ZipEntryInfo& info = m_model->entry(m_sorted->mapToSource(index).row());
+        names << info.fullName;
+        if (info.isFolder)
+            folders << info.fullName;
+    }
+    // A chosen folder brings everything below it.
+    if (!folders.isEmpty()) {
+        for (std::int64_t i = 0; i < m_reader.totalFiles(); ++i) {
+            const QString& name = m_reader.entry(i).fullName;
+            for (const QString& folder : folders) {
+                if (name.startsWith(folder) && !names.contains(name))
+                    names << name;
+            }
+        }
+    }
+    return names;
+}
+
+void FrmRestaura::extract(bool selectedOnly)
+{
+    const QString stored =
+        m_settings.value(layoutApplication(), kFilesSection, kExtractKey, m_programFolder);
+    const QString folder = m_dialogs.chooseFolder(this, caption(200), stored);
+    if (folder.isEmpty())
+        return;
+    ArchiveTask task;
+    task.kind = ArchiveTask::Kind::Extract;
+    task.archive = m_archivePath;
+    task.folder = folder;
+    if (selectedOnly)
+        task.entries = selectedEntries();
+    if (!askPassword(task.password))
+        return;
+    startTask(std::move(task));
+}
+
+void FrmRestaura::testArchive()
+{
+    ArchiveTask task;
+    task.kind = ArchiveTask::Kind::Test;
+    task.archive = m_archivePath;
+    if (!askPassword(task.password))
+        return;
+    startTask(std::move(task));
+}
+
+void FrmRestaura::closeArchive()
+{
+    m_reader.close();
+    m_archivePath.clear();
+    for (QLabel* panel : m_panels)
+        panel->clear();
+    DrawGRID();
+    m_state = State::NoArchive;
+    fillJobArchiveMenu();
+    updateButtons();
+}
+
+void FrmRestaura::startTask(ArchiveTask task)
+{
+    m_task = std::move(task);
+    m_result = {};
+    m_cancelAsked = false;
+    m_bytesDone = 0;
+    m_bytesTotal = 0;
+    m_panels[0]->setText(caption(301));
+    m_progress->setValue(0);
+    m_progress->setVisible(true);
+    m_cancel->setVisible(true);
+
+    m_worker = QThread::create([this] {
+        m_result = m_runner.run(
+            m_task,
+            [this](std::int64_t done, std::int64_t total) {
+                m_bytesDone = done;
+                m_bytesTotal = total;
+            },
+            [this] { return m_cancelAsked.load(); });
+    });
+    auto* timer = new QTimer(m_worker);
+    timer->setInterval(kProgressIntervalMs);
+    connect(timer, &QTimer::timeout, this, &FrmRestaura::showProgress);
+    connect(m_worker, &QThread::finished, this, &FrmRestaura::finishTask, Qt::QueuedConnection);
+    updateButtons();
+    m_worker->start();
+    timer->start();
+}
+
+void FrmRestaura::showProgress()
+{
+    const std::int64_t total = m_bytesTotal;
+    if (total <= 0)
+        return;
+    m_progress->setValue(int(std::min<std::int64_t>(m_bytesDone, total) * kProgressSteps / total));
+}
+
+void FrmRestaura::finishTask()
+{
+    if (!m_worker)
+        return;
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    m_progress->setVisible(false);
+    m_cancel->setVisible(false);
+    m_panels[0]->setText(m_result.code == 0 || m_result.cancelled
+                             ? m_archivePath
+                             : m_archivePath + QStringLiteral(": ") + m_result.errorText);
+    updateButtons();
+
+    const bool extracting = m_task.kind == ArchiveTask::Kind::Extract;
+    if (m_result.cancelled) {
+        m_dialogs.message(this, QMessageBox::Information, windowTitle(), caption(407),
+                          QMessageBox::Ok);
+    } else if (m_result.code != 0 || !m_result.failed.isEmpty()) {
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), outcomeText(m_result),
+                          QMessageBox::Ok);
+    } else {
+        m_dialogs.message(this, QMessageBox::Information, windowTitle(),
+                          caption(extracting ? 302 : 403), QMessageBox::Ok);
+    }
+    if (extracting && !m_task.folder.isEmpty())
+        m_settings.setValue(layoutApplication(), kFilesSection, kExtractKey, m_task.folder);
+    emit taskFinished();
+}
+
+void FrmRestaura::stopWorker()
+{
+    if (!m_worker)
+        return;
+    m_cancelAsked = true;
+    m_worker->disconnect(this);
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+void FrmRestaura::done(int result)
+{
+    stopWorker();
+    m_settings.setValue(layoutApplication(), kLayoutSection, QStringLiteral("view"), kReportView);
+    storeColumnWidths(m_list->header(), m_settings, kLayoutSection);
+    m_reader.close();
+    m_archivePath.clear();
+    m_state = State::NoArchive;
+    DrawGRID();
+    updateButtons();
+    QDialog::done(result);
+}
+
+} // namespace mirtavel::gui

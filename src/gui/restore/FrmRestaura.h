@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engines/ZipArchiveReader.h"
+#include "jobs/JobFile.h"
+#include "restore/ArchiveTask.h"
+
+#include <QDialog>
+#include <atomic>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QThread;
+class QToolButton;
+class QTreeView;
+
+namespace mirtavel {
+class SettingsStore;
+}
+
+namespace mirtavel::gui {
+
+class ArchiveEntryModel;
+class Dialogs;
+
+// The restore window: opens a ZIP archive, lists its entries, and extracts all
+// of them or the selected ones into a chosen folder, or reads them all back to
+// test the archive. The work runs on a worker thread with a progress bar and a
+// cancel button, so the window answers while it runs.
+class FrmRestaura final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    FrmRestaura(Dialogs& dialogs, SettingsStore& settings, QString programFolder, JobFiles jobs,
+                ArchiveTaskRunner& runner, QWidget* parent = nullptr);
+    ~FrmRestaura() override;
+
+    // Removes every row and column and adds the columns anew.
+    void DrawGRID();
+    // Appends the row of one entry.
+    void ZAdItem(const ZipEntryInfo& entry);
+
+    // Opens an archive as if it had been chosen in the file dialog.
+    void openArchive(const QString& path);
+    const QString& archivePath() const { return m_archivePath; }
+    bool isWorking() const { return m_worker != nullptr; }
+
+    void done(int result) override;
+
+signals:
+    // A task ended (done, failed or cancelled) and its outcome was shown.
+    void taskFinished();
+
+private:
+    enum class State
+    {
+        NoArchive,
+        OpenFailed,
+        ArchiveOpen
+    };
+
+    void buildWidgets();
+    void loadCaptions();
+    void updateButtons();
+    void chooseArchive();
+    void fillJobArchiveMenu();
+    QString openFolder() const;
+    void extract(bool selectedOnly);
+    void testArchive();
+    void closeArchive();
+    bool askPassword(QString& password);
+    QStringList selectedEntries() const;
+    void startTask(ArchiveTask task);
+    void showProgress();
+    void finishTask();
+    void stopWorker();
+
+    Dialogs& m_dialogs;
+    SettingsStore& m_settings;
+    QString m_programFolder;
+    JobFiles m_jobs;
+    ArchiveTaskRunner& m_runner;
+
+    ZipArchiveReader m_reader;
+    QString m_archivePath;
+    State m_state = State::NoArchive;
+
+    QToolButton* m_open = nullptr;
+    QMenu* m_jobArchiveMenu = nullptr;
+    QPushButton* m_extract = nullptr;
+    QPushButton* m_extractSelected = nullptr;
+    QPushButton* m_test = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_exit = nullptr;
+    QTreeView* m_list = nullptr;
+    ArchiveEntryModel* m_model = nullptr;
+    QSortFilterProxyModel* m_sorted = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_panels[3] = {};
+
+    // The task in progress, shared with the worker thread.
+    ArchiveTask m_task;
+    ArchiveTaskResult m_result;
+    QThread* m_worker = nullptr;
+    std::atomic<bool> m_cancelAsked{false};
+    std::atomic<std::int64_t> m_bytesDone{0};
+    std::atomic<std::int64_t> m_bytesTotal{0};
+};
+
+} // namespace mirtavel::gui

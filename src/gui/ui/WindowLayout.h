@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QHeaderView;
+class QWidget;
+
+namespace mirtavel {
+class SettingsStore;
+}
+
+namespace mirtavel::gui {
+
+// Window layouts are kept under the program file's base name.
+QString layoutApplication();
+
+// Stored widths are in twips (1/1440 inch), as the layout keys have always held them.
+int twipsToPixels(int twips, const QWidget* widget);
+int pixelsToTwips(int pixels, const QWidget* widget);
+
+// Sets each column to its design width, or to the width stored under
+// "colw1", "colw2", ... of `section` when `section` is not empty. A design
+// width never cuts the column's heading.
+void applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,
+                       const SettingsStore* store = nullptr, const QString& section = {});
+
+// Stores every column's width as "colw1", "colw2", ... of `section`.
+void storeColumnWidths(const QHeaderView* header, SettingsStore& store, const QString& section);
+
+} // namespace mirtavel::gui
