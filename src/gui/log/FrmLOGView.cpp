@@ -5,7 +5,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
 #include "text/Texts.h"
+#include "ui/Caption.h"
 #include "ui/Dialogs.h"
+#include "ui/ReportList.h"
 #include "ui/WindowLayout.h"
 
 #include <QApplication>
@@ -17,9 +19,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QSortFilterProxyModel>
 #include <QTextDocument>
-#include <QTreeView>
 
 namespace mirtavel::gui {
 
@@ -29,15 +29,6 @@ const QString kLayoutSection = QStringLiteral("lastLOG");
 const QList<int> kDesignTwips = {7000, 1500};
 // The widest date and time a log holds, to keep the date column readable.
 const QString kDateSample = QStringLiteral("00/00/0000 00:00:00");
-
-QString caption(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
 
 class WaitCursor
 {
@@ -59,21 +50,9 @@ FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterC
     setWindowState(Qt::WindowMaximized);
 
     m_model = new LogEntryModel(this);
-    m_sorted = new QSortFilterProxyModel(this);
-    m_sorted->setSourceModel(m_model);
-    m_sorted->setSortRole(LogEntryModel::SortRole);
-    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
-    m_list = new QTreeView(this);
+    m_list = new ReportList(m_model, LogEntryModel::SortRole, this);
     m_list->setObjectName(QStringLiteral("lvLOG"));
-    m_list->setModel(m_sorted);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAlternatingRowColors(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_list->setSortingEnabled(true);
     m_list->setAccessibleName(caption(408));
 
     auto* central = new QWidget(this);

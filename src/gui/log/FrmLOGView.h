@@ -5,8 +5,6 @@
 #include <QMainWindow>
 
 class QAction;
-class QSortFilterProxyModel;
-class QTreeView;
 
 namespace mirtavel {
 class SettingsStore;
@@ -17,6 +15,7 @@ namespace mirtavel::gui {
 class Dialogs;
 class LogEntryModel;
 class PrinterChoice;
+class ReportList;
 
 // The log viewer: one row per entry of a job's log, with the level's icon, the
 // message and the date and time. The log can be printed and cleared (deleted);
@@ -55,9 +54,8 @@ private:
     PrinterChoice& m_printers;
     QString m_path;
 
-    QTreeView* m_list = nullptr;
+    ReportList* m_list = nullptr;
     LogEntryModel* m_model = nullptr;
-    QSortFilterProxyModel* m_sorted = nullptr;
     QAction* m_print = nullptr;
     QAction* m_clear = nullptr;
     QAction* m_close = nullptr;

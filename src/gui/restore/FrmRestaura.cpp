@@ -5,7 +5,9 @@
 #include "restore/ArchiveEntryModel.h"
 #include "restore/JobArchives.h"
 #include "text/Texts.h"
+#include "ui/Caption.h"
 #include "ui/Dialogs.h"
+#include "ui/ReportList.h"
 #include "ui/WindowLayout.h"
 
 #include <QApplication>
@@ -17,12 +19,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 
 namespace mirtavel::gui {
 
@@ -38,16 +39,6 @@ const QList<int> kDesignTwips = {2500, 1000, 600, 3000};
 constexpr int kProgressSteps = 1000;
 constexpr int kProgressIntervalMs = 100;
 constexpr int kFailuresShown = 20;
-
-// A caption from the text table; a missing text leaves the caption empty.
-QString caption(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
 
 QPushButton* makeButton(QWidget* parent, const QString& name)
 {
@@ -123,23 +114,9 @@ void FrmRestaura::buildWidgets()
     m_open->setMinimumHeight(m_extract->sizeHint().height());
 
     m_model = new ArchiveEntryModel(this);
-    m_sorted = new QSortFilterProxyModel(this);
-    m_sorted->setSourceModel(m_model);
-    m_sorted->setSortRole(ArchiveEntryModel::SortRole);
-    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
-    m_sorted->setSortLocaleAware(true);
-    m_list = new QTreeView(this);
+    m_list = new ReportList(m_model, ArchiveEntryModel::SortRole, this);
     m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setModel(m_sorted);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAlternatingRowColors(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_list->header()->setStretchLastSection(true);
-    m_list->setSortingEnabled(true);
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -170,6 +147,13 @@ void FrmRestaura::buildWidgets()
                                layout->contentsMargins().right(), 0);
 
     connect(m_open, &QToolButton::clicked, this, &FrmRestaura::chooseArchive);
+    // The list of the jobs' archives opens from the keyboard too.
+    auto* showArchives = new QShortcut(QKeyCombination(Qt::AltModifier, Qt::Key_Down), m_open);
+    showArchives->setContext(Qt::WidgetShortcut);
+    connect(showArchives, &QShortcut::activated, m_open, [this] {
+        if (m_open->menu())
+            m_open->showMenu();
+    });
     connect(m_extract, &QPushButton::clicked, this, [this] { extract(false); });
     connect(m_extractSelected, &QPushButton::clicked, this, [this] { extract(true); });
     connect(m_test, &QPushButton::clicked, this, &FrmRestaura::testArchive);
@@ -199,8 +183,7 @@ void FrmRestaura::loadCaptions()
 void FrmRestaura::DrawGRID()
 {
     m_model->clear();
-    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_sorted->sort(-1);
+    m_list->unsort();
     applyColumnWidths(m_list->header(), kDesignTwips);
 }
 
@@ -313,7 +296,7 @@ QStringList FrmRestaura::selectedEntries() const
     QStringList names;
     QStringList folders;
     for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
-        const ZipEntryInfo& info = m_model->entry(m_sorted->mapToSource(index).row());
+        const ZipEntryInfo& info = m_model->entry(m_list->sourceRow(index));
         names << info.fullName;
         if (info.isFolder)
             folders << info.fullName;

@@ -11,10 +11,8 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSortFilterProxyModel;
 class QThread;
 class QToolButton;
-class QTreeView;
 
 namespace mirtavel {
 class SettingsStore;
@@ -24,6 +22,7 @@ namespace mirtavel::gui {
 
 class ArchiveEntryModel;
 class Dialogs;
+class ReportList;
 
 // The restore window: opens a ZIP archive, lists its entries, and extracts all
 // of them or the selected ones into a chosen folder, or reads them all back to
@@ -95,9 +94,8 @@ private:
     QPushButton* m_test = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_exit = nullptr;
-    QTreeView* m_list = nullptr;
+    ReportList* m_list = nullptr;
     ArchiveEntryModel* m_model = nullptr;
-    QSortFilterProxyModel* m_sorted = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_cancel = nullptr;
     QLabel* m_panels[3] = {};

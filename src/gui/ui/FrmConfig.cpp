@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "text/Texts.h"
 #include "ui/AutoStartChoice.h"
+#include "ui/Caption.h"
 #include "ui/Dialogs.h"
 
 #include <QBoxLayout>
@@ -40,15 +41,6 @@ constexpr SmtpField kSmtpFields[] = {
     {AlertKey::SmtpSender, 307, "Label5", "Text6"},
     {AlertKey::SmtpPort, 308, "Label6", "Text7"},
 };
-
-QString caption(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
 
 QString withoutAccessKey(QString text)
 {

@@ -159,6 +159,16 @@ class TestRestoreWindow : public QObject
         return window().isWorking() && finished.wait(60000);
     }
 
+    // An extraction that runs until the window stops it.
+    void startHeldExtraction(HeldRunner& held)
+    {
+        m_runner = &held;
+        openByDialog(makeBackup(u"backup.zip"_s));
+        m_dialogs.folders.push_back(path(u"out"_s));
+        QTest::mouseClick(control(u"Command2"_s), Qt::LeftButton);
+        QVERIFY(window().isWorking());
+    }
+
     QStringList filesBelow(const QString& folder) const
     {
         QStringList found;
@@ -286,11 +296,7 @@ private slots:
     void cancelStopsTheWork()
     {
         HeldRunner held;
-        m_runner = &held;
-        openByDialog(makeBackup(u"backup.zip"_s));
-        m_dialogs.folders.push_back(path(u"out"_s));
-        QTest::mouseClick(control(u"Command2"_s), Qt::LeftButton);
-        QVERIFY(window().isWorking());
+        startHeldExtraction(held);
         QCOMPARE(buttonStates(), (QList<bool>{false, false, false, false, false}));
         QCOMPARE(panel(1), ResText(301));
         QVERIFY(control<QProgressBar>(u"progress"_s)->isVisible());
@@ -308,11 +314,7 @@ private slots:
     void closingWhileWorkingStopsTheWork()
     {
         HeldRunner held;
-        m_runner = &held;
-        openByDialog(makeBackup(u"backup.zip"_s));
-        m_dialogs.folders.push_back(path(u"out"_s));
-        QTest::mouseClick(control(u"Command2"_s), Qt::LeftButton);
-        QVERIFY(window().isWorking());
+        startHeldExtraction(held);
         QTest::keyClick(&window(), Qt::Key_Escape);
         QVERIFY(!window().isVisible());
         QVERIFY(!window().isWorking());
