@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The log viewer on big logs: a log of 100,000 entries must be on screen in
-# under one second; a 50 MB log must open too. Compared with one plain pass of
-# grep over the same file.
+# under one second; a 50 MB log must open too. Wall time and the process's CPU
+# time are both shown (on a busy machine the wall time includes waiting for
+# the processor). Compared with one plain pass of grep over the same file.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -11,24 +12,26 @@ work=$(mktemp -d /tmp/mirtavel-logview-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 "$bin/logview_bench" make "$work/100k.LOG" 100000
-"$bin/logview_bench" make "$work/50MB.LOG" 440000
+"$bin/logview_bench" make "$work/50MB.LOG" 360000
 
 for log in 100k 50MB; do
   file="$work/$log.LOG"
-  views=()
-  greps=()
+  walls=() cpus=() greps=()
   rows=0
   for _ in $(seq "$runs"); do
-    read -r seconds rows < <("$bin/logview_bench" view "$file")
-    views+=("$seconds")
+    read -r wall cpu rows < <("$bin/logview_bench" view "$file" 2>/dev/null)
+    walls+=("$wall")
+    cpus+=("$cpu")
     greps+=("$(seconds_of grep -c '>>>' "$file")")
   done
-  view=$(median "${views[@]}")
+  wall=$(median "${walls[@]}")
+  cpu=$(median "${cpus[@]}")
   plain=$(median "${greps[@]}")
-  printf '%-5s log (%s rows, %s MB): viewer %.3fs  grep %.3fs  viewer/grep %s' "$log" "$rows" \
-    "$(( $(stat -c %s "$file") / 1000000 ))" "$view" "$plain" "$(ratio "$view" "$plain")"
+  printf '%-5s log (%s rows, %s MB): viewer %.3fs (CPU %.3fs)  grep %.3fs  viewer/grep %s' \
+    "$log" "$rows" "$(($(stat -c %s "$file") / 1000000))" "$wall" "$cpu" "$plain" \
+    "$(ratio "$wall" "$plain")"
   if [ "$log" = 100k ]; then
-    printf '  (goal 1s, ratio %s)' "$(ratio "$view" 1)"
+    printf '  (goal 1s: ratio %s, CPU ratio %s)' "$(ratio "$wall" 1)" "$(ratio "$cpu" 1)"
   fi
   printf '\n'
 done

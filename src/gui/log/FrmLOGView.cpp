@@ -20,6 +20,8 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 
 namespace mirtavel::gui {
 
@@ -38,6 +40,10 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// Rows handed to the list in one turn of the event loop, so that a huge log
+// fills in while the window still answers.
+constexpr std::size_t kRowsPerTurn = 50000;
 
 } // namespace
 
@@ -128,16 +134,54 @@ bool FrmLOGView::ViewMyLOG(const QString& path)
         return false;
     }
     probe.close();
-    {
-        WaitCursor busy;
-        setWindowTitle(path);
-        const LogReadResult read = readLogFile(path);
-        m_model->append(read.entries);
-    }
+    setWindowTitle(path);
     show();
     raise();
     activateWindow();
+    m_pending << path;
+    loadNext();
     return true;
+}
+
+FrmLOGView::~FrmLOGView()
+{
+    // A log still being read is left to finish by itself.
+    if (m_loader) {
+        m_loader->disconnect(this);
+        connect(m_loader, &QThread::finished, m_loader, &QObject::deleteLater);
+    }
+}
+
+void FrmLOGView::loadNext()
+{
+    if (m_loader || m_pending.isEmpty())
+        return;
+    setCursor(Qt::BusyCursor);
+    auto read = std::make_shared<LogReadResult>();
+    m_loader = QThread::create([path = m_pending.takeFirst(), read] { *read = readLogFile(path); });
+    connect(m_loader, &QThread::finished, this, [this, read] {
+        m_loader->wait();
+        delete m_loader;
+        m_loader = nullptr;
+        appendRows(read, 0);
+    });
+    m_loader->start();
+}
+
+void FrmLOGView::appendRows(std::shared_ptr<LogReadResult> read, std::size_t from)
+{
+    const std::vector<LogEntry>& entries = read->entries;
+    const std::size_t to = std::min(entries.size(), from + kRowsPerTurn);
+    m_model->append(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to));
+    if (to < entries.size()) {
+        QTimer::singleShot(0, this, [this, read, to] { appendRows(read, to); });
+        return;
+    }
+    if (m_pending.isEmpty()) {
+        unsetCursor();
+        emit logLoaded();
+    }
+    loadNext();
 }
 
 void FrmLOGView::printLog()

@@ -3,8 +3,11 @@
 #include "log/LogReader.h"
 
 #include <QMainWindow>
+#include <QStringList>
+#include <memory>
 
 class QAction;
+class QThread;
 
 namespace mirtavel {
 class SettingsStore;
@@ -27,11 +30,14 @@ class FrmLOGView final : public QMainWindow
 public:
     FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterChoice& printers,
                QWidget* parent = nullptr);
+    ~FrmLOGView() override;
 
-    // Adds the entries of the log at `path` below the rows already shown and
-    // shows the window. False, with the window left as it was, when the file is
-    // missing (a beep) or cannot be opened (a message).
+    // Shows the window and adds the entries of the log at `path` below the rows
+    // already shown; they are read on a worker thread and come in while the
+    // window answers (see logLoaded). False, with the window left as it was,
+    // when the file is missing (a beep) or cannot be opened (a message).
     bool ViewMyLOG(const QString& path);
+    bool isLoading() const { return m_loader || !m_pending.isEmpty(); }
 
     // Removes every row and sets the columns and their widths.
     void DrawLog();
@@ -43,16 +49,24 @@ public:
     void printLog();
     void clearLog();
 
+signals:
+    // Every log asked for is on screen.
+    void logLoaded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
+    void loadNext();
+    void appendRows(std::shared_ptr<LogReadResult> read, std::size_t from);
 
     Dialogs& m_dialogs;
     const SettingsStore& m_settings;
     PrinterChoice& m_printers;
     QString m_path;
+    QStringList m_pending; // logs asked for, not read yet
+    QThread* m_loader = nullptr;
 
     ReportList* m_list = nullptr;
     LogEntryModel* m_model = nullptr;

@@ -77,16 +77,25 @@ void LogEntryModel::append(const QString& dateTime, const QString& message, LogL
     endInsertRows();
 }
 
-void LogEntryModel::append(const std::vector<LogEntry>& entries)
+void LogEntryModel::append(std::vector<LogEntry>::const_iterator from,
+                           std::vector<LogEntry>::const_iterator to)
 {
-    if (entries.empty())
+    if (from == to)
         return;
     const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(entries.size()) - 1);
-    m_rows.reserve(m_rows.size() + entries.size());
-    for (const LogEntry& entry : entries)
+    beginInsertRows({}, first, first + int(to - from) - 1);
+    // A log holds few level texts: each is looked up once.
+    QString lastLevelText;
+    LogLevel lastLevel = LogLevel::Information;
+    for (auto it = from; it != to; ++it) {
+        const LogEntry& entry = *it;
+        if (m_rows.size() == std::size_t(first) || entry.levelText != lastLevelText) {
+            lastLevelText = entry.levelText;
+            lastLevel = entry.level();
+        }
         m_rows.push_back(
-            {entry.dateTime, entry.message, entry.level(), chronologicalKey(entry.dateTime)});
+            {entry.dateTime, entry.message, lastLevel, chronologicalKey(entry.dateTime)});
+    }
     endInsertRows();
 }
 

@@ -30,7 +30,8 @@ public:
 
     void clear();
     void append(const QString& dateTime, const QString& message, LogLevel level);
-    void append(const std::vector<LogEntry>& entries);
+    void append(std::vector<LogEntry>::const_iterator first,
+                std::vector<LogEntry>::const_iterator last);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

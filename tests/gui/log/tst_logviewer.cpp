@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -91,6 +92,14 @@ class TestLogViewer : public QObject
             m_window = std::make_unique<FrmLOGView>(m_dialogs, *m_store, *m_printer);
         return *m_window;
     }
+    // Asks for a log and waits until its rows are on screen.
+    bool view(const QString& path)
+    {
+        QSignalSpy loaded(&window(), &FrmLOGView::logLoaded);
+        if (!window().ViewMyLOG(path))
+            return false;
+        return loaded.wait(60000) && !window().isLoading();
+    }
     QTreeView* list() { return window().findChild<QTreeView*>(u"lvLOG"_s); }
     QAction* action(const QString& name) { return window().findChild<QAction*>(name); }
 
@@ -132,7 +141,7 @@ private slots:
                   {kLogInformation, u"first line\nsecond line"_s, kMorning.addSecs(61)}});
         setDefaultLang(std::int16_t(viewedIn));
 
-        QVERIFY(window().ViewMyLOG(logPath()));
+        QVERIFY(view(logPath()));
         QVERIFY(window().isVisible());
         QCOMPARE(window().windowTitle(), logPath());
         const QList<QStringList> expected = {
@@ -154,8 +163,8 @@ private slots:
         writeLog(u"Daily"_s, kEnglish, {{kLogInformation, u"one"_s, kMorning}});
         writeLog(u"Weekly"_s, kEnglish,
                  {{kLogError, u"two"_s, kMorning}, {kLogInformation, u"three"_s, kMorning}});
-        QVERIFY(window().ViewMyLOG(logPath(u"Daily"_s)));
-        QVERIFY(window().ViewMyLOG(logPath(u"Weekly"_s)));
+        QVERIFY(view(logPath(u"Daily"_s)));
+        QVERIFY(view(logPath(u"Weekly"_s)));
         QCOMPARE(list()->model()->rowCount(), 3);
         QCOMPARE(window().windowTitle(), logPath(u"Weekly"_s));
         QCOMPARE(window().shownPath(), logPath(u"Weekly"_s));
@@ -163,14 +172,14 @@ private slots:
 
     void missingOrUnreadableLog()
     {
-        QVERIFY(!window().ViewMyLOG(logPath(u"Nothing"_s)));
+        QVERIFY(!view(logPath(u"Nothing"_s)));
         QVERIFY(!window().isVisible());
         QVERIFY(m_dialogs.asked.empty());
 
         const QString folder = m_dir.filePath(u"Folder.LOG"_s);
         QVERIFY(QDir().mkpath(folder));
         m_dialogs.answers.push_back(QMessageBox::Ok);
-        QVERIFY(!window().ViewMyLOG(folder));
+        QVERIFY(!view(folder));
         QVERIFY(!window().isVisible());
         QCOMPARE(m_dialogs.asked.size(), size_t(1));
         QVERIFY(m_dialogs.asked.front().text.startsWith(ResText(284) + folder + u"\r\n"_s));
@@ -191,7 +200,7 @@ private slots:
         QFETCH(bool, byKey);
         QFETCH(QMessageBox::StandardButton, answer);
         writeLog(u"Daily"_s, kEnglish, {{kLogError, u"one"_s, kMorning}});
-        QVERIFY(window().ViewMyLOG(logPath()));
+        QVERIFY(view(logPath()));
         m_dialogs.answers.push_back(answer);
         if (byKey) {
             list()->setFocus();
@@ -213,7 +222,7 @@ private slots:
         writeLog(u"Daily"_s, kPortuguese,
                  {{kLogError, u"Não foi possível criar o arquivo ZIP."_s, kMorning},
                   {kLogInformation, u"Iniciando trabalho de backup."_s, kMorning}});
-        QVERIFY(window().ViewMyLOG(logPath()));
+        QVERIFY(view(logPath()));
         action(u"MnuPrint"_s)->trigger();
         QCOMPARE(m_printer->asked, 1);
         const ToolResult text = runTool(u"pdftotext"_s, {m_dir.filePath(u"printed.pdf"_s), u"-"_s});
@@ -241,7 +250,7 @@ private slots:
                  {{kLogInformation, u"b february"_s, QDateTime(QDate(2026, 2, 15), QTime(9, 0))},
                   {kLogInformation, u"C march"_s, QDateTime(QDate(2026, 3, 3), QTime(9, 0))},
                   {kLogInformation, u"a january"_s, QDateTime(QDate(2027, 1, 20), QTime(9, 0))}});
-        QVERIFY(window().ViewMyLOG(logPath()));
+        QVERIFY(view(logPath()));
         const auto messages = [this] {
             QStringList shown;
             for (const QStringList& row : shownRows(list()))
@@ -257,7 +266,7 @@ private slots:
 
         // Rows of a second log take their place in the order chosen.
         writeLog(u"Weekly"_s, kEnglish, {{kLogInformation, u"B2"_s, kMorning}});
-        QVERIFY(window().ViewMyLOG(logPath(u"Weekly"_s)));
+        QVERIFY(view(logPath(u"Weekly"_s)));
         QCOMPARE(messages(), (QStringList{u"a january"_s, u"b february"_s, u"B2"_s, u"C march"_s}));
     }
 
@@ -300,7 +309,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, messages);
         QVERIFY(writeTestFile(logPath(), bytes));
-        QVERIFY(window().ViewMyLOG(logPath()));
+        QVERIFY(view(logPath()));
         QStringList shown;
         for (const QStringList& row : shownRows(list()))
             shown << row.at(1);
