@@ -24,4 +24,18 @@ int CliContext::usage(const QString& line)
     return kExitUsage;
 }
 
+int CliContext::usageError(const QString& what)
+{
+    error(QStringLiteral("%1 (usage: mirtavel-cli %2 %3)").arg(what, commandName, commandUsage));
+    return kExitUsage;
+}
+
+void CliContext::error(const QString& message)
+{
+    err << "mirtavel-cli";
+    if (!commandName.isEmpty())
+        err << ' ' << commandName;
+    err << ": " << message << Qt::endl;
+}
+
 } // namespace mirtavel::cli

@@ -30,6 +30,8 @@ public:
     const Clock& clock;
     std::optional<QString> home;
     bool verbose = false;
+    QString commandName;  // the command being run, for its messages
+    QString commandUsage; // its arguments, as --help shows them
 
     // The program folder, created when missing; prints the reason and gives
     // nothing when it cannot be had.
@@ -37,6 +39,11 @@ public:
 
     // Prints "usage: mirtavel-cli <line>" and gives the usage exit code.
     int usage(const QString& line);
+    // Prints one line naming what was wrong with the command's arguments, with
+    // its usage, and gives the usage exit code.
+    int usageError(const QString& what);
+    // Prints "mirtavel-cli <command>: <message>" on stderr.
+    void error(const QString& message);
 };
 
 } // namespace mirtavel::cli

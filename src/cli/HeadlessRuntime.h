@@ -31,6 +31,8 @@ public:
 
     Scheduler& scheduler() { return m_scheduler; }
     TerminalFeedback& feedback() { return m_feedback; }
+    // The path of a job's log; empty for a name that cannot name one.
+    QString logPath(const QString& nome) const { return m_log.logPath(nome); }
 
 private:
     JobFiles m_files;

@@ -2,10 +2,12 @@
 #include "engines/ZipArchiveWriter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <unistd.h>
 
 using namespace mirtavel;
@@ -67,6 +69,27 @@ class TestCliRestore : public QObject
         QCOMPARE(writer.close(), 0);
     }
 
+    // Three entries, the middle one stored and with a byte of it changed.
+    static void makeDamagedArchive(const QString& archive)
+    {
+        int error = 0;
+        zip_t* za =
+            zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        QVERIFY(za);
+        const QList<QPair<const char*, const char*>> entries = {
+            {"first.txt", "first"}, {"bad.txt", "DAMAGED-HERE"}, {"last.txt", "last"}};
+        for (const auto& [name, data] : entries) {
+            const zip_int64_t index =
+                zip_file_add(za, name, zip_source_buffer(za, data, std::strlen(data), 0), 0);
+            QVERIFY(index >= 0);
+            QCOMPARE(zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+        }
+        QCOMPARE(zip_close(za), 0);
+        QByteArray bytes = readTestFile(archive);
+        bytes.replace("DAMAGED-HERE", "DAMAGED_HERE");
+        QVERIFY(writeTestFile(archive, bytes));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -79,6 +102,9 @@ private slots:
         m_secret = path(QStringLiteral("secret.zip"));
         makeArchive(m_plain, QString());
         makeArchive(m_secret, QStringLiteral("open sesame"));
+        QVERIFY(writeTestFile(path(QStringLiteral("truncated.zip")),
+                              readTestFile(m_plain).chopped(100)));
+        makeDamagedArchive(path(QStringLiteral("damaged.zip")));
     }
 
     void listsEntries()
@@ -131,9 +157,15 @@ private slots:
         QTest::newRow("not an archive")
             << QStringList{r, QStringLiteral("list"), QStringLiteral("src/a.doc")} << QString() << 1
             << QStringLiteral("Not a zip archive");
-        QTest::newRow("password is no argument")
+        QTest::newRow("an argument after the folder is an entry, never the password")
             << QStringList{r, x, QStringLiteral("secret.zip"), QStringLiteral("o3"),
                            QStringLiteral("pw")}
+            << QString() << 1 << QStringLiteral("pw: no such entry in the archive");
+        QTest::newRow("no folder") << QStringList{r, x, QStringLiteral("secret.zip")} << QString()
+                                   << 64 << QStringLiteral("usage:");
+        QTest::newRow("test takes one archive")
+            << QStringList{r, QStringLiteral("test"), QStringLiteral("plain.zip"),
+                           QStringLiteral("more")}
             << QString() << 64 << QStringLiteral("usage:");
     }
     void failuresGiveTheLibraryText()
@@ -147,6 +179,87 @@ private slots:
         const CliResult result = runCli(args, password);
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    }
+
+    void extractsChosenEntries_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("one entry") << QStringList{QStringLiteral("Root/docs/a.doc")}
+                                   << QStringList{QStringLiteral("Root/docs/a.doc")};
+        QTest::newRow("folder prefix")
+            << QStringList{QStringLiteral("Root")}
+            << QStringList{QStringLiteral("Root/big.bin"), QStringLiteral("Root/docs/a.doc")};
+    }
+    void extractsChosenEntries()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, files);
+        const QString out =
+            path(QStringLiteral("chosen-") + QLatin1String(QTest::currentDataTag()));
+        const CliResult result =
+            runCli(QStringList{QStringLiteral("restore"), QStringLiteral("extract"), m_plain, out} +
+                   entries);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out,
+                 QStringLiteral("%1 files extracted into %2\n").arg(files.size()).arg(out));
+        QStringList found;
+        QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(out).relativeFilePath(it.next());
+        found.sort();
+        QCOMPARE(found, files);
+        QCOMPARE(readTestFile(out + QStringLiteral("/Root/docs/a.doc")),
+                 readTestFile(path(QStringLiteral("src/a.doc"))));
+    }
+
+    void testsAndReportsEachEntry_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString test = QStringLiteral("test");
+        QTest::newRow("whole") << test << QStringLiteral("plain.zip") << QString() << 0
+                               << QStringLiteral("3 files tested, all whole\n") << QString();
+        QTest::newRow("whole, encrypted")
+            << test << QStringLiteral("secret.zip") << QStringLiteral("open sesame") << 0
+            << QStringLiteral("3 files tested, all whole\n") << QString();
+        QTest::newRow("wrong password")
+            << test << QStringLiteral("secret.zip") << QStringLiteral("nope") << 1 << QString()
+            << QStringLiteral("secret.zip: Wrong password provided\n");
+        QTest::newRow("truncated")
+            << test << QStringLiteral("truncated.zip") << QString() << 1 << QString()
+            << QStringLiteral("truncated.zip: Not a zip archive\n");
+        QTest::newRow("damaged entry")
+            << test << QStringLiteral("damaged.zip") << QString() << 1
+            << QStringLiteral("2 of 3 files whole\n")
+            << QStringLiteral("mirtavel-cli: bad.txt: corrupt entry (CRC error)\n");
+        QTest::newRow("extraction goes on past it")
+            << QStringLiteral("extract") << QStringLiteral("damaged.zip") << QString() << 1
+            << QStringLiteral("2 of 3 files extracted into ") + path(QStringLiteral("past")) +
+                   QLatin1Char('\n')
+            << QStringLiteral("mirtavel-cli: bad.txt: corrupt entry (CRC error)\n");
+    }
+    void testsAndReportsEachEntry()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QString, archive);
+        QFETCH(QString, password);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QStringList args{QStringLiteral("restore"), verb, path(archive)};
+        if (verb == QLatin1String("extract"))
+            args << path(QStringLiteral("past"));
+        const CliResult result = runCli(args, password);
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(result.out, out);
+        QVERIFY2(result.err.endsWith(err), qPrintable(result.err));
+        if (verb == QLatin1String("extract"))
+            QCOMPARE(readTestFile(path(QStringLiteral("past/last.txt"))), QByteArray("last"));
     }
 
     void refusesEntriesLeadingOut()

@@ -13,9 +13,6 @@ namespace mirtavel::cli {
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("alerts show | alerts set KEY [VALUE] | alerts test [MESSAGE]");
-
 QString channelText(const QString& value)
 {
     const int channel = value.trimmed().toInt();
@@ -51,19 +48,18 @@ int showAlerts(CliContext& context, const AlertSettings& settings)
 int setAlert(CliContext& context, AlertSettings& settings, const QStringList& args)
 {
     const auto key = args.isEmpty() ? std::nullopt : alertKeyByName(args.first());
-    if (!key) {
-        context.err << "mirtavel-cli: the keys are " << keyList() << Qt::endl;
-        return context.usage(kUsage);
-    }
+    if (!key)
+        return context.usageError(
+            args.isEmpty() ? QStringLiteral("a key is needed: %1").arg(keyList())
+                           : QStringLiteral("no alert setting is named %1; the keys are %2")
+                                 .arg(args.first(), keyList()));
     const char* name = alertKeyInfo(*key).name;
     QString typed;
     if (*key == AlertKey::SmtpPassword) {
-        if (args.size() != 1) {
-            context.err << "mirtavel-cli: the password is never taken from the command line; "
-                           "type it when asked or give it on standard input"
-                        << Qt::endl;
-            return context.usage(QStringLiteral("alerts set %1").arg(QLatin1String(name)));
-        }
+        if (args.size() != 1)
+            return context.usageError(
+                QStringLiteral("the password is never taken from the command line; type it "
+                               "when asked or give it on standard input"));
         const auto line = readSecretLine(context.err, ResText(306) + QStringLiteral(": "));
         if (!line) {
             context.err << "mirtavel-cli: no password given" << Qt::endl;
@@ -72,7 +68,8 @@ int setAlert(CliContext& context, AlertSettings& settings, const QStringList& ar
         typed = *line;
     } else {
         if (args.size() != 2)
-            return context.usage(QStringLiteral("alerts set %1 VALUE").arg(QLatin1String(name)));
+            return context.usageError(
+                QStringLiteral("give one value for %1").arg(QLatin1String(name)));
         typed = args.at(1);
     }
     if (const QString error = settings.store(*key, typed); !error.isEmpty()) {
@@ -89,7 +86,7 @@ int setAlert(CliContext& context, AlertSettings& settings, const QStringList& ar
 int testAlert(CliContext& context, const AlertSettings& settings, const QStringList& args)
 {
     if (args.size() > 1)
-        return context.usage(QStringLiteral("alerts test [MESSAGE]"));
+        return context.usageError(QStringLiteral("give the message as one argument"));
     const QString message =
         args.isEmpty() ? QStringLiteral("Test alert from mirtavel-cli.") : args.first();
     CurlMailTransport transport;
@@ -113,7 +110,7 @@ int testAlert(CliContext& context, const AlertSettings& settings, const QStringL
 int runAlerts(CliContext& context, const QStringList& args)
 {
     if (args.isEmpty())
-        return context.usage(kUsage);
+        return context.usageError(QStringLiteral("say show, set or test"));
     const QString& action = args.first();
     try {
         SettingsStore store(SettingsStore::defaultFolder());
@@ -129,7 +126,8 @@ int runAlerts(CliContext& context, const QStringList& args)
                     << missing.number() << Qt::endl;
         return kExitFailure;
     }
-    return context.usage(kUsage);
+    return context.usageError(
+        QStringLiteral("no such alerts command: %1").arg(args.join(QLatin1Char(' '))));
 }
 
 } // namespace mirtavel::cli

@@ -10,8 +10,12 @@ struct Command
     const char* usage;   // the arguments, after the name
     const char* summary; // one line for --help
     int (*run)(CliContext& context, const QStringList& args);
+    const char* details = nullptr; // what "COMMAND --help" adds below the usage
 };
 
+int runNew(CliContext& context, const QStringList& args);
+int runSet(CliContext& context, const QStringList& args);
+int runDelete(CliContext& context, const QStringList& args);
 int runList(CliContext& context, const QStringList& args);
 int runShow(CliContext& context, const QStringList& args);
 int runPlan(CliContext& context, const QStringList& args);

@@ -1,4 +1,5 @@
 // list, show and plan: what the job files hold and what the schedule makes of it.
+#include "CommandLine.h"
 #include "commands/Commands.h"
 #include "jobs/JobFile.h"
 #include "jobs/JobFileKeys.h"
@@ -20,7 +21,7 @@ bool forEachJob(CliContext& context, const JobFiles& files,
     for (const QString& name : files.list()) {
         const JobReadResult read = files.ReadBK(name);
         if (!read) {
-            context.err << "mirtavel-cli: cannot read " << read.error.message() << Qt::endl;
+            context.error(QStringLiteral("cannot read %1").arg(read.error.message()));
             allRead = false;
             continue;
         }
@@ -62,12 +63,14 @@ void printTableRow(QTextStream& out, const QStringList& cells)
 
 int runList(CliContext& context, const QStringList& args)
 {
-    bool tsv = false;
-    for (const QString& arg : args) {
-        if (arg != QLatin1String("--tsv"))
-            return context.usage(QStringLiteral("list [--tsv]"));
-        tsv = true;
-    }
+    static constexpr OptionSpec options[] = {{"--tsv"}};
+    const CommandLineResult parsed = parseCommandLine(args, options);
+    if (!parsed.ok())
+        return context.usageError(parsed.error);
+    if (!parsed.line.positional.isEmpty())
+        return context.usageError(
+            QStringLiteral("list takes no name: %1").arg(parsed.line.positional.first()));
+    const bool tsv = parsed.line.has("--tsv");
     const auto folder = context.programFolder();
     if (!folder)
         return kExitFailure;
@@ -103,11 +106,14 @@ int runList(CliContext& context, const QStringList& args)
 
 int runShow(CliContext& context, const QStringList& args)
 {
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return context.usage(QStringLiteral("show NAME"));
-    const QString& name = args.first();
+    const CommandLineResult parsed = parseCommandLine(args, {});
+    if (!parsed.ok())
+        return context.usageError(parsed.error);
+    if (parsed.line.positional.size() != 1)
+        return context.usageError(QStringLiteral("give one job name"));
+    const QString& name = parsed.line.positional.first();
     if (const QString problem = jobNameProblem(name); !problem.isEmpty()) {
-        context.err << "mirtavel-cli: no job named " << name << ": " << problem << Qt::endl;
+        context.error(QStringLiteral("no job can be named so: %1").arg(problem));
         return kExitNoSuchJob;
     }
     const auto folder = context.programFolder();
@@ -116,11 +122,11 @@ int runShow(CliContext& context, const QStringList& args)
 
     const JobReadResult read = JobFiles(*folder).ReadBK(name + QLatin1String(kJobFileExtension));
     if (read.missing) {
-        context.err << "mirtavel-cli: no job named " << name << Qt::endl;
+        context.error(QStringLiteral("no job named %1").arg(name));
         return kExitNoSuchJob;
     }
     if (!read) {
-        context.err << "mirtavel-cli: cannot read " << read.error.message() << Qt::endl;
+        context.error(QStringLiteral("cannot read %1").arg(read.error.message()));
         return kExitUnreadable;
     }
     for (const JobKey& key : jobFileKeys()) {
@@ -136,16 +142,20 @@ int runShow(CliContext& context, const QStringList& args)
 
 int runPlan(CliContext& context, const QStringList& args)
 {
-    const QString usageLine = QStringLiteral("plan [--at \"dd/mm/yyyy hh:mm:ss\"]");
+    static constexpr OptionSpec options[] = {{"--at", true}};
+    const CommandLineResult parsed = parseCommandLine(args, options);
+    if (!parsed.ok())
+        return context.usageError(parsed.error);
+    if (!parsed.line.positional.isEmpty())
+        return context.usageError(
+            QStringLiteral("plan takes no name: %1").arg(parsed.line.positional.first()));
     QDateTime at = context.clock.now();
-    if (!args.isEmpty()) {
-        if (args.size() != 2 || args.first() != QLatin1String("--at"))
-            return context.usage(usageLine);
-        const auto moment = SerialDateTime::parse(args.at(1));
-        if (!moment || moment->hasZeroDatePart()) {
-            context.err << "mirtavel-cli: not a date and time: " << args.at(1) << Qt::endl;
-            return context.usage(usageLine);
-        }
+    if (parsed.line.has("--at")) {
+        const QString typed = parsed.line.value("--at");
+        const auto moment = SerialDateTime::parse(typed);
+        if (!moment || moment->hasZeroDatePart())
+            return context.usageError(
+                QStringLiteral("--at %1: not a date and time \"dd/mm/yyyy hh:mm:ss\"").arg(typed));
         at = moment->toDateTime();
     }
     const auto folder = context.programFolder();

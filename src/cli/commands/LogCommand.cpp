@@ -1,4 +1,5 @@
 // log: the entries of a job's log, one tab-separated line each.
+#include "CommandLine.h"
 #include "commands/Commands.h"
 #include "jobs/JobName.h"
 #include "log/LogMe.h"
@@ -8,11 +9,14 @@ namespace mirtavel::cli {
 
 int runLog(CliContext& context, const QStringList& args)
 {
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return context.usage(QStringLiteral("log NAME"));
-    const QString& name = args.first();
+    const CommandLineResult parsed = parseCommandLine(args, {});
+    if (!parsed.ok())
+        return context.usageError(parsed.error);
+    if (parsed.line.positional.size() != 1)
+        return context.usageError(QStringLiteral("give one job name"));
+    const QString& name = parsed.line.positional.first();
     if (const QString problem = leavesFolderProblem(name); !problem.isEmpty()) {
-        context.err << "mirtavel-cli: no log named " << name << ": " << problem << Qt::endl;
+        context.error(QStringLiteral("no log can be named so: %1").arg(problem));
         return kExitNoSuchJob;
     }
     const auto folder = context.programFolder();
@@ -22,11 +26,11 @@ int runLog(CliContext& context, const QStringList& args)
     const LogMe logs(*folder, context.clock);
     const LogReadResult read = readLogFile(logs.logPath(name));
     if (read.missing) {
-        context.err << "mirtavel-cli: no log named " << name << Qt::endl;
+        context.error(QStringLiteral("no log named %1").arg(name));
         return kExitNoSuchJob;
     }
     if (!read.ok()) {
-        context.err << "mirtavel-cli: cannot read " << read.error << Qt::endl;
+        context.error(QStringLiteral("cannot read %1").arg(read.error));
         return kExitUnreadable;
     }
     for (const LogEntry& entry : read.entries)

@@ -1,16 +1,20 @@
-// restore list / extract: reading an archive back without the window.
+// restore list / extract / test: reading an archive back without the window.
+#include "StopSignals.h"
 #include "TerminalInput.h"
 #include "commands/Commands.h"
+#include "engines/ArchiveRestore.h"
 #include "engines/FormatSize.h"
 #include "engines/ZipArchiveReader.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace mirtavel::cli {
 
 namespace {
 
-const QString kUsage = QStringLiteral("restore list ARCHIVE | restore extract ARCHIVE DIR");
+const QString kUsage = QStringLiteral(
+    "restore list ARCHIVE | restore extract ARCHIVE DIR [ENTRY...] | restore test ARCHIVE");
 
 // The password comes from the environment or the terminal, never from the
 // arguments: those show in the process list.
@@ -44,28 +48,103 @@ int listArchive(CliContext& context, const QString& archive)
     return kExitOk;
 }
 
-int extractArchive(CliContext& context, const QString& archive, const QString& folder)
+// One line on the terminal, rewritten as the work goes on; nothing elsewhere.
+class ProgressLine
+{
+public:
+    ProgressLine(QTextStream& err, const char* verb) : m_err(err), m_verb(verb) {}
+    ~ProgressLine()
+    {
+        if (m_shown)
+            m_err << '\r' << QString(m_width, QLatin1Char(' ')) << '\r' << Qt::flush;
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void show(const RestoreProgress& progress)
+    {
+        const std::int64_t percent =
+            progress.bytesTotal > 0 ? progress.bytesDone * 100 / progress.bytesTotal : 100;
+        if (percent == m_percent && progress.entriesDone != progress.entriesTotal)
+            return;
+        m_percent = percent;
+        const QString line = QStringLiteral("%1: %2% (%3 of %4 files)")
+                                 .arg(QLatin1String(m_verb))
+                                 .arg(percent)
+                                 .arg(progress.entriesDone)
+                                 .arg(progress.entriesTotal);
+        m_width = std::max(m_width, line.size());
+        m_err << '\r' << line.leftJustified(m_width) << Qt::flush;
+        m_shown = true;
+    }
+
+private:
+    QTextStream& m_err;
+    const char* m_verb;
+    std::int64_t m_percent = -1;
+    qsizetype m_width = 0;
+    bool m_shown = false;
+};
+
+int restore(CliContext& context, const QString& archive, RestoreRequest request)
 {
     ZipArchiveReader reader;
     if (!openArchive(context, reader, archive))
         return kExitFailure;
-    const QString password = reader.anyEncrypted() ? archivePassword(context) : QString();
-    if (reader.extractAll(folder, password) != 0) {
-        context.err << "mirtavel-cli: " << archive << ": " << reader.lastErrorText() << Qt::endl;
-        return kExitFailure;
+    if (reader.anyEncrypted())
+        request.password = archivePassword(context);
+
+    const bool testing = request.mode == RestoreRequest::Test;
+    StopSignals stopSignals; // Ctrl+C stops between pieces, leaving no part of a file
+    RestoreHooks hooks;
+    hooks.cancelRequested = [] { return StopSignals::requested(); };
+    RestoreResult result;
+    {
+        ProgressLine progressLine(context.err, testing ? "Testing" : "Extracting");
+        if (isTerminal(STDERR_FILENO))
+            hooks.progress = [&](const RestoreProgress& p) { progressLine.show(p); };
+        result = restoreArchive(reader, request, hooks);
     }
-    context.out << reader.totalFiles() << " files extracted into " << folder << Qt::endl;
-    return kExitOk;
+
+    for (const RestoreFailure& failure : result.failures)
+        context.err << "mirtavel-cli: " << failure.entryName << ": " << failure.reason << '\n';
+    if (!result.errorText.isEmpty())
+        context.err << "mirtavel-cli: " << archive << ": " << result.errorText << '\n';
+    context.err.flush();
+    if (!result.errorText.isEmpty() && !result.cancelled)
+        return kExitFailure;
+
+    const std::int64_t whole = result.entriesRestored;
+    const std::int64_t total = result.entriesTotal;
+    if (testing && result.whole())
+        context.out << total << " files tested, all whole" << Qt::endl;
+    else if (testing)
+        context.out << whole << " of " << total << " files whole" << Qt::endl;
+    else if (whole == total)
+        context.out << whole << " files extracted into " << request.folder << Qt::endl;
+    else
+        context.out << whole << " of " << total << " files extracted into " << request.folder
+                    << Qt::endl;
+    return result.whole() ? kExitOk : kExitFailure;
 }
 
 } // namespace
 
 int runRestore(CliContext& context, const QStringList& args)
 {
-    if (args.size() == 2 && args.at(0) == QLatin1String("list"))
+    const QString verb = args.value(0);
+    RestoreRequest request;
+    if (verb == QLatin1String("list") && args.size() == 2)
         return listArchive(context, args.at(1));
-    if (args.size() == 3 && args.at(0) == QLatin1String("extract"))
-        return extractArchive(context, args.at(1), args.at(2));
+    if (verb == QLatin1String("extract") && args.size() >= 3) {
+        request.folder = args.at(2);
+        request.entries = args.mid(3);
+        return restore(context, args.at(1), request);
+    }
+    if (verb == QLatin1String("test") && args.size() == 2) {
+        request.mode = RestoreRequest::Test;
+        return restore(context, args.at(1), request);
+    }
     return context.usage(kUsage);
 }
 

@@ -1,5 +1,7 @@
 // run and daemon: backups started by hand, and the scheduler without a window.
+#include "CommandLine.h"
 #include "HeadlessRuntime.h"
+#include "RunSummary.h"
 #include "StopSignals.h"
 #include "commands/Commands.h"
 
@@ -17,68 +19,74 @@ int runStatus(const RunOutcome& outcome)
     return kExitOk;
 }
 
-void reportRun(CliContext& context, const JobRun& run, bool always)
+// The headline goes to stderr when the run was not clean; the summary, when
+// asked for, to stdout.
+void reportRun(CliContext& context, HeadlessRuntime& runtime, const JobRun& run, bool summary)
 {
     const RunOutcome& o = run.outcome;
-    QString summary;
-    if (o.stopped)
-        summary = QStringLiteral("stopped before the end; it will run again");
-    else if (o.mediaFailed)
-        summary = QStringLiteral("the destination cannot take the backup");
-    else if (o.archiveFailed)
-        summary = QStringLiteral("the archive was not made");
-    else if (o.errors + o.warnings > 0)
-        summary = QStringLiteral("done with %1 error(s) and %2 warning(s); see its log")
-                      .arg(o.errors)
-                      .arg(o.warnings);
-    else
-        summary = QStringLiteral("done");
-    const bool trouble = runStatus(o) != kExitOk;
-    if (trouble)
-        context.err << "mirtavel-cli: " << run.nome << ": " << summary << Qt::endl;
-    else if (always)
-        context.out << run.nome << ": " << summary << Qt::endl;
+    const QString headline = run.nome + QLatin1String(": ") + runHeadline(o);
+    if (runStatus(o) != kExitOk)
+        context.error(headline);
+    else if (summary)
+        context.out << headline << Qt::endl;
+    if (summary) {
+        for (const QString& line : runSummary(run, runtime.logPath(run.nome)))
+            context.out << "  " << line << '\n';
+        context.out.flush();
+    }
     if (o.saveFailed)
-        context.err << "mirtavel-cli: cannot record the run: " << o.saveError << Qt::endl;
+        context.error(QStringLiteral("cannot record the run: %1").arg(o.saveError));
 }
+
+constexpr OptionSpec kVerbose{"--verbose"};
 
 } // namespace
 
 int runRun(CliContext& context, const QStringList& args)
 {
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return context.usage(QStringLiteral("run NAME"));
+    static constexpr OptionSpec options[] = {kVerbose};
+    const CommandLineResult parsed = parseCommandLine(args, options);
+    if (!parsed.ok())
+        return context.usageError(parsed.error);
+    if (parsed.line.positional.size() != 1)
+        return context.usageError(QStringLiteral("give one job name"));
+    context.verbose = context.verbose || parsed.line.has("--verbose");
+    const QString& name = parsed.line.positional.first();
     const auto folder = context.programFolder();
     if (!folder)
         return kExitFailure;
 
     StopSignals stopSignals;
     HeadlessRuntime runtime(context, *folder);
-    const StartReport start = runtime.scheduler().startNow(args.first());
+    const StartReport start = runtime.scheduler().startNow(name);
     switch (start.status) {
     case StartReport::Status::NoSuchJob:
+        context.error(start.message);
+        return kExitNoSuchJob;
     case StartReport::Status::BadName:
-        context.err << "mirtavel-cli: no job named " << args.first() << ": " << start.message
-                    << Qt::endl;
+        context.error(QStringLiteral("no job can be named so: %1").arg(start.message));
         return kExitNoSuchJob;
     case StartReport::Status::Unreadable:
-        context.err << "mirtavel-cli: cannot read " << start.message << Qt::endl;
+        context.error(QStringLiteral("cannot read %1").arg(start.message));
         return kExitUnreadable;
     case StartReport::Status::Ran:
         break;
     }
-    reportRun(context, start.run, context.verbose || TerminalFeedback::stdoutIsTerminal());
+    reportRun(context, runtime, start.run, true);
     return runStatus(start.run.outcome);
 }
 
 int runDaemon(CliContext& context, const QStringList& args)
 {
-    bool once = false;
-    for (const QString& arg : args) {
-        if (arg != QLatin1String("--once"))
-            return context.usage(QStringLiteral("daemon [--once]"));
-        once = true;
-    }
+    static constexpr OptionSpec options[] = {{"--once"}, kVerbose};
+    const CommandLineResult parsed = parseCommandLine(args, options);
+    if (!parsed.ok())
+        return context.usageError(parsed.error);
+    if (!parsed.line.positional.isEmpty())
+        return context.usageError(
+            QStringLiteral("daemon takes no name: %1").arg(parsed.line.positional.first()));
+    const bool once = parsed.line.has("--once");
+    context.verbose = context.verbose || parsed.line.has("--verbose");
     const auto folder = context.programFolder();
     if (!folder)
         return kExitFailure;
@@ -92,9 +100,9 @@ int runDaemon(CliContext& context, const QStringList& args)
     do {
         const ScanReport report = runtime.scheduler().scan();
         for (const QString& message : report.unreadable)
-            context.err << "mirtavel-cli: skipped " << message << Qt::endl;
+            context.error(QStringLiteral("skipped %1").arg(message));
         for (const JobRun& run : report.runs)
-            reportRun(context, run, chatty);
+            reportRun(context, runtime, run, chatty);
         if (!report.unreadable.isEmpty())
             status = kExitFailure;
         for (const JobRun& run : report.runs) {

@@ -6,6 +6,7 @@ namespace mirtavel {
 
 void EngineContext::warnFile(int textNumber, const QString& path, const QString& reason)
 {
+    ++filesLeftOut;
     try {
         log.SaveToLog(ResText(textNumber) + path + QLatin1Char('=') + reason, jobName, kLogWarning);
     } catch (const MissingText&) {

@@ -21,8 +21,10 @@ struct EngineContext
     // Running totals of the run, for a front end's progress bar.
     std::int64_t filesDone = 0;
     std::int64_t bytesDone = 0;
+    std::int64_t filesLeftOut = 0; // files the run meant to save and could not
 
-    // Writes one warning line: text `textNumber`, the path, "=", the reason.
+    // Writes one warning line: text `textNumber`, the path, "=", the reason, and
+    // counts the file as left out.
     void warnFile(int textNumber, const QString& path, const QString& reason);
     // Counts one finished file and tells the front end.
     void fileDone(std::int64_t bytes);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace mirtavel {
@@ -21,17 +22,21 @@ struct ZipEntryInfo
     bool encrypted = false;
     bool isFolder = false;
     bool isLink = false;
+    unsigned unixMode = 0;    // permission bits stored by a Unix system, 0 when none
+    std::time_t modified = 0; // modification time, 0 when none is stored
 };
 
 // Reads one archive at a time: open, list, extract all, close. Every call
 // returning int gives 0 on success, else an error number; lastErrorText() then
 // holds libzip's description, unchanged, or the reason an entry was refused.
+// Choosing entries, testing and progress go through restoreArchive().
 class ZipArchiveReader
 {
 public:
     int open(const QString& archivePath);
     void close();
     bool isOpen() const { return bool(m_archive); }
+    zip_t* handle() const { return m_archive.get(); }
 
     std::int64_t totalFiles() const { return std::int64_t(m_entries.size()); }
     const ZipEntryInfo& entry(std::int64_t index) const { return m_entries.at(std::size_t(index)); }
@@ -53,18 +58,11 @@ public:
 
 private:
     int fail(int errorNumber, const QString& text);
-    int failFromArchive();
-    int extractEntry(zip_uint64_t index, const QString& root, const QString& relative);
-    int extractLink(zip_uint64_t index, const QString& root, const QString& relative);
 
     ZipHandle m_archive;
     std::vector<ZipEntryInfo> m_entries;
     QStringList m_refused;
     QString m_lastErrorText;
 };
-
-// The path below the extraction folder for an entry name, or an empty text when
-// the name is absolute or climbs out of the folder.
-QString safeRelativePath(const QString& entryName);
 
 } // namespace mirtavel

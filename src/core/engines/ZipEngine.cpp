@@ -82,6 +82,7 @@ EntryOutcome gather(const QString& folder, const QString& destino, EngineContext
 
 void warnLeftOut(EngineContext& context, int errorNumber, const QString& entryName)
 {
+    ++context.filesLeftOut;
     log(context, text(kCannotAdd) + QString::number(errorNumber) + entryName, kLogWarning);
 }
 

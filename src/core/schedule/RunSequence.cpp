@@ -15,6 +15,7 @@
 #include "schedule/Schedule.h"
 #include "text/Texts.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <functional>
@@ -94,6 +95,7 @@ public:
     BackUpJob& job;
     StopAwareFeedback feedback;
     RunOutcome outcome;
+    QElapsedTimer elapsed; // the time the run takes, for its summary
 
     void busy(bool on)
     {
@@ -261,8 +263,17 @@ public:
         }
     }
 
+    void countEngines(const EngineContext& engines)
+    {
+        outcome.filesSaved = engines.filesDone;
+        outcome.bytesSaved = engines.bytesDone;
+        outcome.filesLeftOut = engines.filesLeftOut;
+    }
+
     RunOutcome finish()
     {
+        if (elapsed.isValid())
+            outcome.milliseconds = elapsed.elapsed();
         outcome.errors = s.log.askedCount(kLogError);
         outcome.warnings = s.log.askedCount(kLogWarning);
         return outcome;
@@ -299,6 +310,7 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
     if (!run.stillDue())
         return {};
 
+    run.elapsed.start();
     run.busy(true);
     const QString savedDestino = job.Destino;
 
@@ -321,6 +333,7 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
         run.runArchive(engines);
     else
         run.runCopies(engines);
+    run.countEngines(engines);
 
     if (run.feedback.stopped()) {
         // An interrupted backup is no backup: nothing is recorded, and the job

@@ -3,6 +3,7 @@
 #include "jobs/BackUpJob.h"
 
 #include <QString>
+#include <cstdint>
 
 namespace mirtavel {
 
@@ -38,6 +39,11 @@ struct RunOutcome
     int errors = 0;             // error lines asked of the log
     int warnings = 0;           // warning lines asked of the log (files left out)
     QString saveError;
+    // What the engines did, for the summary a front end prints.
+    std::int64_t filesSaved = 0;
+    std::int64_t bytesSaved = 0;
+    std::int64_t filesLeftOut = 0;
+    std::int64_t milliseconds = 0; // from the media check to the end of the run
 };
 
 // Carries out one job: due check, media check, copies or one archive, alerts,

@@ -14,6 +14,7 @@ struct JobRun
     QString fileName;
     QString nome;
     RunOutcome outcome;
+    std::int16_t logLevel = 0; // the job's LOGLevel: whether its log was written
 };
 
 struct ScanReport

@@ -1,6 +1,7 @@
 #include "ExternalTool.h"
 #include "TestFiles.h"
 #include "ZipFixtures.h"
+#include "engines/RestorePaths.h"
 #include "engines/ZipArchiveReader.h"
 #include "engines/ZipArchiveWriter.h"
 

@@ -162,7 +162,8 @@ private slots:
     void newFileLayout()
     {
         QVERIFY(!files().SaveBK(QStringLiteral("Docs"), sampleJob()));
-        const QByteArray expected = readTestFile(QFINDTESTDATA("../../data/jobs/Docs.mvj"));
+        const QByteArray expected = readTestFile(qEnvironmentVariable("MIRTAVEL_TEST_DATA") +
+                                                 QStringLiteral("/jobs/Docs.mvj"));
         QVERIFY(!expected.isEmpty());
         QCOMPARE(readTestFile(path(QStringLiteral("Docs.mvj"))), expected);
         QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), sampleJob());

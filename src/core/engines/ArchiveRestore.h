@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mirtavel {
+
+class ZipArchiveReader;
+
+// What to take out of an archive, and where to.
+struct RestoreRequest
+{
+    enum Mode
+    {
+        Extract, // write the chosen entries below `folder`
+        Test,    // read the chosen entries back and check them; write nothing
+    };
+
+    QString archivePath; // ignored when an open reader is given
+    QString folder;      // created when missing; ignored when testing
+    QString password;    // opens encrypted entries; empty for none
+    QStringList entries; // entry names or folder prefixes ("Root/docs"); empty for all
+    Mode mode = Extract;
+};
+
+// How far a restore is: entries finished (whole or not) and bytes read, of the
+// chosen entries' sizes as the archive gives them.
+struct RestoreProgress
+{
+    std::int64_t entriesDone = 0;
+    std::int64_t entriesTotal = 0;
+    std::int64_t bytesDone = 0;
+    std::int64_t bytesTotal = 0;
+};
+
+// One entry that was not restored, or a name that matched none.
+struct RestoreFailure
+{
+    enum Kind
+    {
+        Refused,    // it would have led out of the folder
+        Corrupt,    // its data does not read back whole
+        Unreadable, // the library cannot open it (password, method)
+        NotWritten, // the folder refused the file
+        NotFound,   // a name asked for that no entry has
+    };
+
+    QString entryName;
+    Kind kind = Corrupt;
+    QString reason; // libzip's words where they come from it
+};
+
+struct RestoreResult
+{
+    // Set when the restore as a whole could not start or was stopped (the
+    // archive does not open, a wrong password, no room, cancelled).
+    int errorNumber = 0; // libzip's error number, or the nearest one
+    QString errorText;   // libzip's words where they come from it
+    bool cancelled = false;
+    std::vector<RestoreFailure> failures; // in archive order, names not found first
+    std::int64_t entriesTotal = 0;        // entries chosen
+    std::int64_t entriesRestored = 0;     // of those, entries written (or tested) whole
+    std::int64_t bytesRestored = 0;
+
+    bool whole() const { return errorText.isEmpty() && failures.empty(); }
+};
+
+struct RestoreHooks
+{
+    // Called after every entry and every few hundred KB, on the calling thread.
+    std::function<void(const RestoreProgress&)> progress;
+    // Asked between entries and between pieces of one; true stops the restore,
+    // leaving every file written so far whole and none in part.
+    std::function<bool()> cancelRequested;
+};
+
+// Extracts or tests the chosen entries of an archive. A failing entry does not
+// stop the others: failures are listed in the result. Before writing, the
+// chosen entries' size is compared with the free space of the folder. Files
+// get their stored permission bits under the umask (never more than stored)
+// and their stored modification time; links are made last, and only those
+// that stay inside the folder. Runs on the calling thread.
+RestoreResult restoreArchive(const RestoreRequest& request, const RestoreHooks& hooks = {});
+// The same over an archive already open in `reader`.
+RestoreResult restoreArchive(ZipArchiveReader& reader, const RestoreRequest& request,
+                             const RestoreHooks& hooks = {});
+
+} // namespace mirtavel

@@ -1,0 +1,409 @@
+// Jobs made, changed and deleted from the command line, run and read back.
+#include "CliRunner.h"
+#include "ExternalTool.h"
+#include "TestFiles.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QString showKey(const QString& output, const QString& key)
+{
+    for (const QString& line : output.split('\n')) {
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestCliEdit : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QProcessEnvironment m_env;
+
+    QString home() const { return m_temp->filePath("home"); }
+    QString src() const { return m_temp->filePath("src"); }
+    QString dest() const { return m_temp->filePath("dest"); }
+    QStringList expand(QStringList args) const
+    {
+        for (QString& arg : args)
+            arg.replace("DEST", dest()).replace("SRC", src());
+        return args;
+    }
+    CliRun cli(const QStringList& args, const QByteArray& input = {}) const
+    {
+        return runCli(expand(args), input, m_env);
+    }
+    QStringList jobFiles() const { return QDir(home()).entryList({"*.mvj"}, QDir::Files); }
+    // What a backup holds, by the names below its destination.
+    QStringList saved(const QString& destination) const
+    {
+        if (destination.endsWith(".zip"))
+            return runTool("unzip", {"-Z1", destination}).output.split('\n', Qt::SkipEmptyParts);
+        QStringList names;
+        QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(destination).relativeFilePath(it.next());
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        m_temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(!m_temp->path().contains('.'));
+        QDir().mkpath(dest());
+        writeTestFile(src() + "/a.txt", "alpha");
+        writeTestFile(src() + "/deep/b.txt", "beta");
+        writeTestFile(src() + "/skip.tmp", "scratch");
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("MIRTAVEL_HOME", home());
+        m_env.insert("XDG_CONFIG_HOME", m_temp->filePath("config"));
+        m_env.insert("LANG", "C.UTF-8");
+        m_env.remove("LC_ALL");
+    }
+
+    void newJobIsShownPlannedAndRun_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("planAt");
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QStringList>("files");
+
+        // 03/01/2099 is a Saturday, 05/01/2099 a Monday.
+        QTest::newRow("archive at a time on chosen days")
+            << QStringList{"--zip", "DEST/z", "--folder", "SRC",    "--except",
+                           "tmp",   "--at",   "08:30",    "--days", "sat,sun"}
+            << QStringList{"Tipo=1",        "Destino=DEST/z.zip",
+                           "Manual=False",  "ScheduleType=False",
+                           "Hora=08:30:00", "Dom=True",
+                           "Seg=False",     "Sab=True",
+                           "BIcon=4",       "LOGLevel=2",
+                           "ZIPLevel=2",    "Desligar=0",
+                           "Local0=SRC",    "LocalTipo0=folder",
+                           "LocalEX0=TMP",  "Local1="}
+            << "03/01/2099 09:00:00"
+            << "due\t04/01/2099 08:30:00\t2"
+            << "DEST/z.zip" << QStringList{"Root/SRC/a.txt", "Root/SRC/deep/b.txt"};
+        QTest::newRow("copy by interval")
+            << QStringList{"--copy",  "DEST/c", "--file", "SRC/a.txt", "--ext",      "SRC/*.tmp",
+                           "--every", "4",      "--days", "mon",       "--versions", "day"}
+            << QStringList{"Tipo=0",
+                           "Destino=DEST/c/",
+                           "ScheduleType=True",
+                           "ScheduleInterval=1",
+                           "Seg=True",
+                           "Ter=False",
+                           "Versions=2",
+                           "Local0=SRC/a.txt",
+                           "LocalTipo0=file",
+                           "Local1=SRC/*.tmp",
+                           "LocalTipo1=ext"}
+            << "05/01/2099 13:00:00"
+            << "due\t05/01/2099 17:00:00\t2"
+            << "DEST/c_" + QString::number(QDate::currentDate().day())
+            << QStringList{"Root/SRC/a.txt", "Root/SRC/skip.tmp"};
+        QTest::newRow("by hand only")
+            << QStringList{"--copy", "DEST/m/", "--folder", "SRC/deep", "--manual", "--level", "0"}
+            << QStringList{"Manual=True", "BIcon=3", "LOGLevel=0", "Destino=DEST/m/"}
+            << "05/01/2099 13:00:00"
+            << "not due\t06/01/2099 13:00:00\t3"
+            << "DEST/m" << QStringList{"Root/SRC/deep/b.txt"};
+    }
+    void newJobIsShownPlannedAndRun()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, planAt);
+        QFETCH(QString, plan);
+        QFETCH(QString, destination);
+        QFETCH(QStringList, files);
+
+        const CliRun made = cli(QStringList{"new", "Job"} + options);
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        QVERIFY(made.out.startsWith("Job: saved in " + home() + "/Job.mvj; "));
+
+        const QString shown = cli({"show", "Job"}).out;
+        for (const QString& key : expand(keys))
+            QVERIFY2(shown.contains('\n' + key + '\n'), qPrintable(key));
+        QCOMPARE(cli({"plan", "--at", planAt}).out, "Job\t" + plan + '\n');
+
+        const CliRun run = cli({"run", "Job"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.out));
+        const QString count = files.size() == 1
+                                  ? QStringLiteral("saved 1 file (")
+                                  : QStringLiteral("saved %1 files (").arg(files.size());
+        QVERIFY2(run.out.contains(count), qPrintable(run.out));
+        const QString root = "Root" + src();
+        QStringList expected;
+        for (const QString& file : files)
+            expected << QString(file).replace("Root/SRC", root);
+        QStringList got = saved(expand({destination}).first());
+        got.sort();
+        QCOMPARE(got, expected);
+    }
+
+    void badInputWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QStringList zip{"new", "J", "--zip", "DEST/j.zip"};
+        QStringList many = zip;
+        for (int i = 0; i < 21; ++i)
+            many << "--file" << QStringLiteral("SRC/f%1").arg(i);
+
+        QTest::newRow("unknown option")
+            << zip + QStringList{"--folder", "SRC", "--fast"} << "unknown option --fast";
+        QTest::newRow("missing value")
+            << QStringList{"new", "J", "--folder", "SRC", "--zip"} << "--zip needs a value";
+        QTest::newRow("no such day") << zip + QStringList{"--folder", "SRC", "--days", "mon,fun"}
+                                     << "no day is named \"fun\"";
+        QTest::newRow("no such interval")
+            << zip + QStringList{"--folder", "SRC", "--every", "3"} << "--every 3";
+        QTest::newRow("option given twice")
+            << zip + QStringList{"--folder", "SRC", "--at", "10:00", "--at=11:00"}
+            << "--at is given twice";
+        QTest::newRow("not a time")
+            << zip + QStringList{"--folder", "SRC", "--at", "25:00"} << "--at 25:00";
+        QTest::newRow("21st source") << many << "--file SRC/f20 is one too many";
+        QTest::newRow("relative source")
+            << zip + QStringList{"--folder", "docs"} << "--folder docs: not an absolute path";
+        QTest::newRow("relative destination")
+            << QStringList{"new", "J", "--copy", "bk", "--folder", "SRC"} << "--copy bk";
+        QTest::newRow("no destination")
+            << QStringList{"new", "J", "--folder", "SRC"} << "--zip ARCHIVE or --copy FOLDER";
+        QTest::newRow("no source") << zip << "at least one source";
+        QTest::newRow("name leaving the folder")
+            << QStringList{"new", "a/b", "--zip", "DEST/j.zip", "--folder", "SRC"} << "separator";
+        QTest::newRow("exception that matches nothing")
+            << zip + QStringList{"--folder", "SRC", "--except", "html"} << "three letters";
+        QTest::newRow("extension entry below a dotted folder")
+            << zip + QStringList{"--ext", "SRC/v1.2/*.doc"} << "holds a \".\"";
+        QTest::newRow("manual and a time")
+            << zip + QStringList{"--folder", "SRC", "--manual", "--at", "10:00"}
+            << "--manual and --at";
+        QTest::newRow("password for a copy")
+            << QStringList{"new", "J", "--copy", "DEST", "--folder", "SRC", "--password-prompt"}
+            << "needs --zip";
+        QTest::newRow("short password")
+            << zip + QStringList{"--folder", "SRC", "--password-prompt"} << "fewer than 4";
+        QTest::newRow("set: bad value")
+            << QStringList{"set", "Kept", "ZIPLevel", "9"}
+            << "ZIPLevel: \"9\" is not accepted; ZIPLevel takes a whole number from 0 to 3";
+        QTest::newRow("set: no form")
+            << QStringList{"set", "Kept", "Manual", "maybe"} << "Manual takes True or False";
+        QTest::newRow("set: relative path")
+            << QStringList{"set", "Kept", "Local0", "docs"} << "Local0 takes an absolute path";
+        QTest::newRow("set: unknown key")
+            << QStringList{"set", "Kept", "Colour", "red"} << "no key is named Colour";
+        QTest::newRow("set: the name")
+            << QStringList{"set", "Kept", "nome", "Other"} << "Nome names the job's file";
+        QTest::newRow("set: a password as argument")
+            << QStringList{"set", "Kept", "Senha", "hunter22"} << "never taken from the command";
+        QTest::newRow("unknown global option")
+            << QStringList{"--fast", "list"} << "unknown option --fast";
+        QTest::newRow("show: two names") << QStringList{"show", "a", "b"} << "give one job name";
+        QTest::newRow("daemon option")
+            << QStringList{"daemon", "--forever"} << "unknown option --forever";
+        QTest::newRow("plan moment") << QStringList{"plan", "--at", "tomorrow"} << "--at tomorrow";
+        QTest::newRow("single dash") << QStringList{"show", "-x"} << "goes after \"--\"";
+    }
+    void badInputWritesNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QByteArray kept = "[Geral]\nNome=Kept\n";
+        writeTestFile(home() + "/Kept.mvj", kept);
+
+        const CliRun run = cli(args, "abc\n");
+        QCOMPARE(run.exitCode, 64);
+        QVERIFY2(run.err.contains(expand({message}).first()), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+        QCOMPARE(jobFiles(), QStringList{"Kept.mvj"});
+        QCOMPARE(readTestFile(home() + "/Kept.mvj"), kept);
+    }
+
+    void setChangesOneKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number") << "zipLevel"
+                                << "3"
+                                << "ZIPLevel=3";
+        QTest::newRow("flag in any form") << "Manual"
+                                          << "-1"
+                                          << "Manual=True";
+        QTest::newRow("time without seconds") << "Hora"
+                                              << "7:05"
+                                              << "Hora=07:05:00";
+        QTest::newRow("exception in capitals") << "LocalEX3"
+                                               << "bak"
+                                               << "LocalEX3=BAK";
+        QTest::newRow("empty value") << "Proximo"
+                                     << ""
+                                     << "Proximo=00:00:00";
+        QTest::newRow("comment with a line break") << "Comentario"
+                                                   << "two\nlines"
+                                                   << "Comentario=two\\nlines";
+    }
+    void setChangesOneKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QCOMPARE(cli({"new", "J", "--zip", "DEST/j.zip", "--folder", "SRC"}).exitCode, 0);
+        const QString before = cli({"show", "J"}).out;
+        const CliRun set = cli({"set", "J", key, value});
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+        QCOMPARE(set.out, "J: " + shown + '\n');
+
+        // Every other key stays as it was.
+        const QStringList after = cli({"show", "J"}).out.split('\n');
+        const QString name = shown.section('=', 0, 0);
+        QStringList expected = before.split('\n');
+        for (QString& line : expected) {
+            if (line.startsWith(name + '='))
+                line = shown;
+        }
+        QCOMPARE(after, expected);
+    }
+
+    void passwordIsAskedNeverAnArgument()
+    {
+        const CliRun made =
+            cli({"new", "P", "--zip", "DEST/p.zip", "--file", "SRC/a.txt", "--password-prompt"},
+                "correct horse\n");
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        QCOMPARE(showKey(cli({"show", "P"}).out, "Senha"), QStringLiteral("(set)"));
+        QCOMPARE(cli({"run", "P"}).exitCode, 0);
+        // Only the password opens the archive.
+        QVERIFY(runTool("7zz", {"t", "-pwrong", dest() + "/p.zip"}).exitCode != 0);
+        QCOMPARE(runTool("7zz", {"t", "-pcorrect horse", dest() + "/p.zip"}).exitCode, 0);
+
+        const CliRun cleared = cli({"set", "P", "Senha"}, "\n");
+        QCOMPARE(cleared.out, QStringLiteral("P: Senha=(not set)\n"));
+        QCOMPARE(showKey(cli({"show", "P"}).out, "Senha"), QString());
+    }
+
+    void existingJobIsKeptUnlessReplaced()
+    {
+        QCOMPARE(cli({"new", "J", "--zip", "DEST/j.zip", "--folder", "SRC", "--file", "SRC/a.txt"})
+                     .exitCode,
+                 0);
+        const CliRun again = cli({"new", "J", "--copy", "DEST", "--folder", "SRC/deep"});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY(again.err.contains("exists already"));
+        QCOMPARE(showKey(cli({"show", "J"}).out, "Tipo"), QStringLiteral("1"));
+
+        QCOMPARE(cli({"new", "J", "--copy", "DEST", "--folder", "SRC/deep", "--replace"}).exitCode,
+                 0);
+        const QString shown = cli({"show", "J"}).out;
+        QCOMPARE(showKey(shown, "Tipo"), QStringLiteral("0"));
+        QCOMPARE(showKey(shown, "Local0"), src() + "/deep");
+        QCOMPARE(showKey(shown, "Local1"), QString()); // the old second source is gone
+    }
+
+    void deleteKeepsTheLog()
+    {
+        QCOMPARE(cli({"new", "J", "--copy", "DEST", "--file", "SRC/a.txt"}).exitCode, 0);
+        QCOMPARE(cli({"run", "J"}).exitCode, 0);
+        const CliRun deleted = cli({"delete", "J"});
+        QCOMPARE(deleted.exitCode, 0);
+        QVERIFY(deleted.out.contains("its log stays: " + home() + "/J.LOG"));
+        QVERIFY(jobFiles().isEmpty());
+        QVERIFY(QFileInfo::exists(home() + "/J.LOG"));
+        QCOMPARE(cli({"delete", "J"}).exitCode, 3);
+        QVERIFY(QFileInfo::exists(dest() + "/Root" + src() + "/a.txt"));
+    }
+
+    void nameBeginningWithADash()
+    {
+        QCOMPARE(cli({"new", "--copy", "DEST", "--file", "SRC/a.txt", "--level", "0", "--", "-x"})
+                     .exitCode,
+                 0);
+        QVERIFY(QFileInfo::exists(home() + "/-x.mvj"));
+        QCOMPARE(cli({"show", "--", "-x"}).exitCode, 0);
+        const CliRun run = cli({"run", "--", "-x"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("mirtavel-cli set -- -x LOGLevel 2"), qPrintable(run.out));
+    }
+
+    void runSaysWhatItDid_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("everything logged")
+            << QStringList{"--copy", "DEST", "--folder", "SRC"} << 0
+            << QStringList{"J: done", "  saved 3 files (16 Bytes); took ", "  log: HOME/J.LOG"};
+        QTest::newRow("a file left out")
+            << QStringList{"--zip",  "DEST/j.zip",   "--file",  "SRC/a.txt",
+                           "--file", "SRC/gone.txt", "--level", "1"}
+            << 1
+            << QStringList{"  saved 1 file (5 Bytes); left out 1 file; took ",
+                           "  log (errors and warnings only): HOME/J.LOG"};
+        QTest::newRow("nothing logged")
+            << QStringList{"--copy", "DEST", "--folder", "SRC", "--level", "0"} << 0
+            << QStringList{"  no log: its level is 0; to keep one: "
+                           "mirtavel-cli set J LOGLevel 2"};
+    }
+    void runSaysWhatItDid()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QStringList, lines);
+        // Due at once for the daemon; the run by hand comes after it.
+        const QStringList everyDay{"--at", "00:00", "--days", "mon,tue,wed,thu,fri,sat,sun"};
+        QCOMPARE(cli(QStringList{"new", "J"} + everyDay + options).exitCode, 0);
+        for (const QStringList& command :
+             {QStringList{"daemon", "--once", "--verbose"}, QStringList{"run", "J"}}) {
+            const CliRun run = cli(command);
+            QCOMPARE(run.exitCode, command.first() == "run" ? status : (status ? 1 : 0));
+            for (const QString& line : lines)
+                QVERIFY2(run.out.contains(QString(line).replace("HOME", home())),
+                         qPrintable(line + "\n---\n" + run.out));
+        }
+    }
+
+    void messagesSayThingsOnce()
+    {
+        const CliRun run = cli({"run", "Nobody"});
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.err, QStringLiteral("mirtavel-cli run: no job named Nobody\n"));
+    }
+
+    void switchingLanguageWarnsOfEmptyAlerts()
+    {
+        QCOMPARE(cli({"lang", "en"}).exitCode, 0);
+        QCOMPARE(cli({"alerts", "set", "Message", "1"}).exitCode, 0);
+        const CliRun toPortuguese = cli({"lang", "pt"});
+        QCOMPARE(toPortuguese.exitCode, 0);
+        QVERIFY2(
+            toPortuguese.err.contains("warning: nothing is stored under \"BackUp automático\""),
+            qPrintable(toPortuguese.err));
+        // Back to a language whose alerts are set: nothing to say.
+        QCOMPARE(cli({"lang", "en"}).err, QString());
+    }
+
+    void commandHelp()
+    {
+        const CliRun help = cli({"new", "--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("--password-prompt"));
+        QVERIFY(cli({"--help"}).out.contains("--verbose"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliEdit)
+#include "tst_cli_edit.moc"
