@@ -4,7 +4,6 @@
 #include "platform/SettingsStore.h"
 #include "restore/ArchiveEntryModel.h"
 #include "restore/JobArchives.h"
-#include "text/Texts.h"
 #include "ui/Caption.h"
 #include "ui/Dialogs.h"
 #include "ui/ReportList.h"
@@ -38,7 +37,7 @@ const QString kReportView = QStringLiteral("3");
 const QList<int> kDesignTwips = {2500, 1000, 600, 3000};
 constexpr int kProgressSteps = 1000;
 constexpr int kProgressIntervalMs = 100;
-constexpr int kFailuresShown = 20;
+constexpr std::size_t kFailuresShown = 20;
 
 QPushButton* makeButton(QWidget* parent, const QString& name)
 {
@@ -48,18 +47,36 @@ QPushButton* makeButton(QWidget* parent, const QString& name)
     return button;
 }
 
-// The reader's words, then the entries that failed, a few of them by name.
-QString outcomeText(const ArchiveTaskResult& result)
+// The reader's words, then the entries that failed, a few of them by name with
+// the reason.
+QString outcomeText(const RestoreResult& result)
 {
-    QString text = result.errorText;
-    if (result.failed.isEmpty())
-        return text;
-    text += QStringLiteral("\n\n") + caption(404);
-    for (qsizetype i = 0; i < result.failed.size() && i < kFailuresShown; ++i)
-        text += QLatin1Char('\n') + result.failed.at(i);
-    if (result.failed.size() > kFailuresShown)
-        text += QStringLiteral("\n… (+%1)").arg(result.failed.size() - kFailuresShown);
-    return text;
+    QStringList parts;
+    if (!result.errorText.isEmpty())
+        parts << result.errorText;
+    if (!result.failures.empty()) {
+        QString list = caption(404);
+        for (std::size_t i = 0; i < result.failures.size() && i < kFailuresShown; ++i) {
+            const RestoreFailure& failure = result.failures[i];
+            list += QLatin1Char('\n') + failure.entryName + QStringLiteral(": ") + failure.reason;
+        }
+        if (result.failures.size() > kFailuresShown)
+            list += QStringLiteral("\n… (+%1)").arg(result.failures.size() - kFailuresShown);
+        parts << list;
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+// Thousandths done, by bytes, or by entries when the chosen entries hold none.
+int progressSteps(const RestoreProgress& progress)
+{
+    if (progress.bytesTotal > 0)
+        return int(std::min(progress.bytesDone, progress.bytesTotal) * kProgressSteps /
+                   progress.bytesTotal);
+    if (progress.entriesTotal > 0)
+        return int(std::min(progress.entriesDone, progress.entriesTotal) * kProgressSteps /
+                   progress.entriesTotal);
+    return 0;
 }
 
 QString escapedForMenu(QString text)
@@ -69,10 +86,16 @@ QString escapedForMenu(QString text)
 
 } // namespace
 
+RestoreResult FrmRestaura::restoreWithCore(const RestoreRequest& request, const RestoreHooks& hooks)
+{
+    return restoreArchive(request, hooks);
+}
+
 FrmRestaura::FrmRestaura(Dialogs& dialogs, SettingsStore& settings, QString programFolder,
-                         JobFiles jobs, ArchiveTaskRunner& runner, QWidget* parent)
+                         JobFiles jobs, QWidget* parent, Restorer restorer)
     : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
-      m_programFolder(std::move(programFolder)), m_jobs(std::move(jobs)), m_runner(runner)
+      m_programFolder(std::move(programFolder)), m_jobs(std::move(jobs)),
+      m_restorer(std::move(restorer))
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -291,26 +314,12 @@ bool FrmRestaura::askPassword(QString& password)
     return true;
 }
 
+// A chosen folder brings everything below it.
 QStringList FrmRestaura::selectedEntries() const
 {
     QStringList names;
-    QStringList folders;
-    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
-        const ZipEntryInfo& info = m_model->entry(m_list->sourceRow(index));
-        names << info.fullName;
-        if (info.isFolder)
-            folders << info.fullName;
-    }
-    // A chosen folder brings everything below it.
-    if (!folders.isEmpty()) {
-        for (std::int64_t i = 0; i < m_reader.totalFiles(); ++i) {
-            const QString& name = m_reader.entry(i).fullName;
-            for (const QString& folder : folders) {
-                if (name.startsWith(folder) && !names.contains(name))
-                    names << name;
-            }
-        }
-    }
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+        names << m_model->entry(m_list->sourceRow(index)).fullName;
     return names;
 }
 
@@ -321,25 +330,25 @@ void FrmRestaura::extract(bool selectedOnly)
     const QString folder = m_dialogs.chooseFolder(this, caption(200), stored);
     if (folder.isEmpty())
         return;
-    ArchiveTask task;
-    task.kind = ArchiveTask::Kind::Extract;
-    task.archive = m_archivePath;
-    task.folder = folder;
+    RestoreRequest request;
+    request.mode = RestoreRequest::Extract;
+    request.archivePath = m_archivePath;
+    request.folder = folder;
     if (selectedOnly)
-        task.entries = selectedEntries();
-    if (!askPassword(task.password))
+        request.entries = selectedEntries();
+    if (!askPassword(request.password))
         return;
-    startTask(std::move(task));
+    startTask(std::move(request));
 }
 
 void FrmRestaura::testArchive()
 {
-    ArchiveTask task;
-    task.kind = ArchiveTask::Kind::Test;
-    task.archive = m_archivePath;
-    if (!askPassword(task.password))
+    RestoreRequest request;
+    request.mode = RestoreRequest::Test;
+    request.archivePath = m_archivePath;
+    if (!askPassword(request.password))
         return;
-    startTask(std::move(task));
+    startTask(std::move(request));
 }
 
 void FrmRestaura::closeArchive()
@@ -354,26 +363,24 @@ void FrmRestaura::closeArchive()
     updateButtons();
 }
 
-void FrmRestaura::startTask(ArchiveTask task)
+void FrmRestaura::startTask(RestoreRequest request)
 {
-    m_task = std::move(task);
+    m_request = std::move(request);
     m_result = {};
     m_cancelAsked = false;
-    m_bytesDone = 0;
-    m_bytesTotal = 0;
+    m_progressSteps = 0;
     m_panels[0]->setText(caption(301));
     m_progress->setValue(0);
     m_progress->setVisible(true);
     m_cancel->setVisible(true);
 
     m_worker = QThread::create([this] {
-        m_result = m_runner.run(
-            m_task,
-            [this](std::int64_t done, std::int64_t total) {
-                m_bytesDone = done;
-                m_bytesTotal = total;
-            },
-            [this] { return m_cancelAsked.load(); });
+        RestoreHooks hooks;
+        hooks.progress = [this](const RestoreProgress& done) {
+            m_progressSteps = progressSteps(done);
+        };
+        hooks.cancelRequested = [this] { return m_cancelAsked.load(); };
+        m_result = m_restorer(m_request, hooks);
     });
     auto* timer = new QTimer(m_worker);
     timer->setInterval(kProgressIntervalMs);
@@ -386,10 +393,7 @@ void FrmRestaura::startTask(ArchiveTask task)
 
 void FrmRestaura::showProgress()
 {
-    const std::int64_t total = m_bytesTotal;
-    if (total <= 0)
-        return;
-    m_progress->setValue(int(std::min<std::int64_t>(m_bytesDone, total) * kProgressSteps / total));
+    m_progress->setValue(m_progressSteps);
 }
 
 void FrmRestaura::finishTask()
@@ -401,24 +405,24 @@ void FrmRestaura::finishTask()
     m_worker = nullptr;
     m_progress->setVisible(false);
     m_cancel->setVisible(false);
-    m_panels[0]->setText(m_result.code == 0 || m_result.cancelled
+    m_panels[0]->setText(m_result.errorText.isEmpty() || m_result.cancelled
                              ? m_archivePath
                              : m_archivePath + QStringLiteral(": ") + m_result.errorText);
     updateButtons();
 
-    const bool extracting = m_task.kind == ArchiveTask::Kind::Extract;
+    const bool extracting = m_request.mode == RestoreRequest::Extract;
     if (m_result.cancelled) {
         m_dialogs.message(this, QMessageBox::Information, windowTitle(), caption(407),
                           QMessageBox::Ok);
-    } else if (m_result.code != 0 || !m_result.failed.isEmpty()) {
+    } else if (!m_result.whole()) {
         m_dialogs.message(this, QMessageBox::Warning, windowTitle(), outcomeText(m_result),
                           QMessageBox::Ok);
     } else {
         m_dialogs.message(this, QMessageBox::Information, windowTitle(),
                           caption(extracting ? 302 : 403), QMessageBox::Ok);
     }
-    if (extracting && !m_task.folder.isEmpty())
-        m_settings.setValue(layoutApplication(), kFilesSection, kExtractKey, m_task.folder);
+    if (extracting && !m_request.folder.isEmpty())
+        m_settings.setValue(layoutApplication(), kFilesSection, kExtractKey, m_request.folder);
     emit taskFinished();
 }
 

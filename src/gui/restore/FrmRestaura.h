@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engines/ArchiveRestore.h"
 #include "engines/ZipArchiveReader.h"
 #include "jobs/JobFile.h"
-#include "restore/ArchiveTask.h"
 
 #include <QDialog>
 #include <atomic>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -33,8 +34,13 @@ class FrmRestaura final : public QDialog
     Q_OBJECT
 
 public:
+    // Extracts or tests on the thread that calls it; the core's restoreArchive
+    // unless a test puts something in its place.
+    using Restorer = std::function<RestoreResult(const RestoreRequest&, const RestoreHooks&)>;
+    static RestoreResult restoreWithCore(const RestoreRequest& request, const RestoreHooks& hooks);
+
     FrmRestaura(Dialogs& dialogs, SettingsStore& settings, QString programFolder, JobFiles jobs,
-                ArchiveTaskRunner& runner, QWidget* parent = nullptr);
+                QWidget* parent = nullptr, Restorer restorer = restoreWithCore);
     ~FrmRestaura() override;
 
     // Removes every row and column and adds the columns anew.
@@ -72,7 +78,7 @@ private:
     void closeArchive();
     bool askPassword(QString& password);
     QStringList selectedEntries() const;
-    void startTask(ArchiveTask task);
+    void startTask(RestoreRequest request);
     void showProgress();
     void finishTask();
     void stopWorker();
@@ -81,7 +87,7 @@ private:
     SettingsStore& m_settings;
     QString m_programFolder;
     JobFiles m_jobs;
-    ArchiveTaskRunner& m_runner;
+    Restorer m_restorer;
 
     ZipArchiveReader m_reader;
     QString m_archivePath;
@@ -101,12 +107,11 @@ private:
     QLabel* m_panels[3] = {};
 
     // The task in progress, shared with the worker thread.
-    ArchiveTask m_task;
-    ArchiveTaskResult m_result;
+    RestoreRequest m_request;
+    RestoreResult m_result;
     QThread* m_worker = nullptr;
     std::atomic<bool> m_cancelAsked{false};
-    std::atomic<std::int64_t> m_bytesDone{0};
-    std::atomic<std::int64_t> m_bytesTotal{0};
+    std::atomic<int> m_progressSteps{0};
 };
 
 } // namespace mirtavel::gui

@@ -7,7 +7,6 @@
 #include "jobs/JobFile.h"
 #include "platform/SettingsStore.h"
 #include "restore/ArchiveEntryModel.h"
-#include "restore/CoreArchiveTaskRunner.h"
 #include "restore/FrmRestaura.h"
 #include "text/Texts.h"
 #include "ui/WindowLayout.h"
@@ -39,22 +38,17 @@ QByteArray contentFor(int seed, int size)
     return bytes;
 }
 
-// Holds the task until the window asks it to stop.
-class HeldRunner final : public ArchiveTaskRunner
+// Holds the work until the window asks it to stop.
+RestoreResult heldUntilCancelled(const RestoreRequest&, const RestoreHooks& hooks)
 {
-public:
-    ArchiveTaskResult run(const ArchiveTask&,
-                          const std::function<void(std::int64_t, std::int64_t)>& progress,
-                          const std::function<bool()>& cancelled) override
-    {
-        progress(1, 4);
-        while (!cancelled())
-            QThread::msleep(1);
-        ArchiveTaskResult result;
-        result.cancelled = true;
-        return result;
-    }
-};
+    hooks.progress(RestoreProgress{0, 4, 1, 4});
+    while (!hooks.cancelRequested())
+        QThread::msleep(1);
+    RestoreResult result;
+    result.cancelled = true;
+    result.errorText = u"cancelled"_s;
+    return result;
+}
 
 struct Source
 {
@@ -78,15 +72,14 @@ class TestRestoreWindow : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<SettingsStore> m_store;
     ScriptedDialogs m_dialogs;
-    CoreArchiveTaskRunner m_coreRunner;
-    ArchiveTaskRunner* m_runner = &m_coreRunner;
+    FrmRestaura::Restorer m_restorer = FrmRestaura::restoreWithCore;
     std::unique_ptr<FrmRestaura> m_window;
 
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
     QString programFolder() const { return path(u"home"_s); }
 
     // An archive written by the ZIP engine's writer.
-    QString makeBackup(const QString& name, const QString& password = {})
+    QString makeBackup(const QString& name, const QString& password = {}, int level = kZipNormal)
     {
         const QString archive = path(name);
         QDir().mkpath(QFileInfo(archive).absolutePath());
@@ -99,7 +92,7 @@ class TestRestoreWindow : public QObject
             if (writer.orderFile(source, kSources.at(i).entry) != 0)
                 return {};
         }
-        if (writer.compress(password, kZipNormal, QString()) != 0 || writer.close() != 0)
+        if (writer.compress(password, level, QString()) != 0 || writer.close() != 0)
             return {};
         return archive;
     }
@@ -107,8 +100,9 @@ class TestRestoreWindow : public QObject
     FrmRestaura& window()
     {
         if (!m_window) {
-            m_window = std::make_unique<FrmRestaura>(m_dialogs, *m_store, programFolder(),
-                                                     JobFiles(programFolder()), *m_runner);
+            m_window =
+                std::make_unique<FrmRestaura>(m_dialogs, *m_store, programFolder(),
+                                              JobFiles(programFolder()), nullptr, m_restorer);
             m_window->show();
         }
         return *m_window;
@@ -160,9 +154,9 @@ class TestRestoreWindow : public QObject
     }
 
     // An extraction that runs until the window stops it.
-    void startHeldExtraction(HeldRunner& held)
+    void startHeldExtraction()
     {
-        m_runner = &held;
+        m_restorer = heldUntilCancelled;
         openByDialog(makeBackup(u"backup.zip"_s));
         m_dialogs.folders.push_back(path(u"out"_s));
         QTest::mouseClick(control(u"Command2"_s), Qt::LeftButton);
@@ -186,7 +180,7 @@ private slots:
         QDir().mkpath(programFolder());
         m_store = std::make_unique<SettingsStore>(path(u"config"_s));
         m_dialogs = ScriptedDialogs();
-        m_runner = &m_coreRunner;
+        m_restorer = FrmRestaura::restoreWithCore;
         setDefaultLang(kEnglish);
     }
     void cleanup()
@@ -293,10 +287,59 @@ private slots:
         QVERIFY(!window().isWorking());
     }
 
+    // The most common restore: one lost file, or a few, with their folders.
+    void extractsChosenEntries()
+    {
+        openByDialog(makeBackup(u"backup.zip"_s));
+        for (const int row : {1, 3})
+            list()->selectionModel()->select(list()->model()->index(row, 0),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+        m_dialogs.folders.push_back(path(u"out"_s));
+        m_dialogs.answers.push_back(QMessageBox::Ok);
+        QVERIFY(pressAndWait(u"CommandExtractSelected"_s));
+        QCOMPARE(m_dialogs.askedTexts(), QStringList{ResText(302)});
+        QCOMPARE(filesBelow(path(u"out"_s)),
+                 (QStringList{u"Root/home/u/docs/b.doc"_s, u"Root/srv/a.txt"_s}));
+        QCOMPARE(readTestFile(path(u"out/Root/srv/a.txt"_s)), contentFor(3, 1536));
+    }
+
+    void testsTheArchive_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole") << false;
+        QTest::newRow("damaged") << true;
+    }
+    void testsTheArchive()
+    {
+        QFETCH(bool, damaged);
+        const QString archive = makeBackup(u"backup.zip"_s, QString(), kZipStore);
+        if (damaged) {
+            QByteArray bytes = readTestFile(archive);
+            const qsizetype at = bytes.indexOf(contentFor(0, 64));
+            QVERIFY(at > 0);
+            bytes[at + 10] = bytes[at + 10] ^ 0x20;
+            QVERIFY(writeTestFile(archive, bytes));
+        }
+        openByDialog(archive);
+        m_dialogs.answers.push_back(QMessageBox::Ok);
+        QVERIFY(pressAndWait(u"CommandTest"_s));
+        QCOMPARE(m_dialogs.asked.size(), size_t(1));
+        const ScriptedDialogs::Message& said = m_dialogs.asked.front();
+        if (damaged) {
+            QCOMPARE(said.icon, QMessageBox::Warning);
+            QVERIFY2(said.text.startsWith(ResText(404) + u"\nRoot/home/u/a.txt: "_s),
+                     qPrintable(said.text));
+        } else {
+            QCOMPARE(said.icon, QMessageBox::Information);
+            QCOMPARE(said.text, ResText(403));
+        }
+        QCOMPARE(filesBelow(m_dir.path()).filter(u"out/"_s), QStringList());
+    }
+
     void cancelStopsTheWork()
     {
-        HeldRunner held;
-        startHeldExtraction(held);
+        startHeldExtraction();
         QCOMPARE(buttonStates(), (QList<bool>{false, false, false, false, false}));
         QCOMPARE(panel(1), ResText(301));
         QVERIFY(control<QProgressBar>(u"progress"_s)->isVisible());
@@ -313,8 +356,7 @@ private slots:
 
     void closingWhileWorkingStopsTheWork()
     {
-        HeldRunner held;
-        startHeldExtraction(held);
+        startHeldExtraction();
         QTest::keyClick(&window(), Qt::Key_Escape);
         QVERIFY(!window().isVisible());
         QVERIFY(!window().isWorking());
