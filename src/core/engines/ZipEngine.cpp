@@ -27,7 +27,6 @@ enum ZipText : int
 };
 
 constexpr int kCompressingPicture = 5;
-constexpr int kShortestPassword = 4;
 
 QString text(int number)
 {
@@ -132,7 +131,7 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
     if (!orderFiles(arquivosZip, writer, context))
         return false;
 
-    const QString password = job.Senha.size() < kShortestPassword ? QString() : job.Senha;
+    const QString password = job.Senha.size() < kShortestZipPassword ? QString() : job.Senha;
     context.feedback.TrocaIcon(kCompressingPicture);
     if (writer.compress(password, job.ZIPLevel, job.Comentario) != 0)
         log(context, text(kCannotCompress), kLogError);

@@ -9,6 +9,10 @@
 
 namespace mirtavel {
 
+// An archive password shorter than this does not encrypt: the archive is made
+// without one.
+inline constexpr qsizetype kShortestZipPassword = 4;
+
 // The ZIP engine. A run first gathers the full paths of the files to save into
 // its list (ArquivosZIP): folder and extension entries through ZipAddFolder and
 // ZipAddExt, file entries appended as they are. MakeZip then builds one archive

@@ -38,7 +38,10 @@ std::vector<MountPoint> parseMountInfo(const QByteArray& text)
         const qsizetype dash = fields.indexOf(QByteArray("-"));
         if (fields.size() < 5 || dash < 6 || dash + 1 >= fields.size())
             continue;
-        mounts.push_back({unescapeOctal(fields.at(4)), QString::fromUtf8(fields.at(dash + 1))});
+        const QString source =
+            dash + 2 < fields.size() ? unescapeOctal(fields.at(dash + 2)) : QString();
+        mounts.push_back(
+            {unescapeOctal(fields.at(4)), QString::fromUtf8(fields.at(dash + 1)), source});
     }
     return mounts;
 }

@@ -6,11 +6,13 @@
 
 namespace mirtavel {
 
-// One mounted file system: where it is mounted and its type ("ext4", "vfat").
+// One mounted file system: where it is mounted, its type ("ext4", "vfat") and
+// what it was mounted from ("/dev/sda1", "tmpfs", "srv:/share").
 struct MountPoint
 {
     QString path;
     QString fileSystem;
+    QString source;
 };
 
 // The mounts of the table text of /proc/self/mountinfo, in table order (a later

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace mirtavel {
@@ -47,6 +48,15 @@ QString documentsFolder()
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
+}
+
+QString windowsFolder()
+{
+    const QString set = qEnvironmentVariable("WINDIR");
+    if (!set.isEmpty())
+        return set;
+    const QString wine = QDir::homePath() + QLatin1String("/.wine/drive_c/windows/");
+    return QFileInfo(wine).isDir() ? wine : QString();
 }
 
 } // namespace mirtavel

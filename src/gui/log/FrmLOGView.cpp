@@ -1,11 +1,11 @@
 #include "log/FrmLOGView.h"
 
+#include "editor/EditorTexts.h"
 #include "log/LogEntryModel.h"
 #include "log/PrinterChoice.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
 #include "text/Texts.h"
-#include "ui/Caption.h"
 #include "ui/Dialogs.h"
 #include "ui/ReportList.h"
 #include "ui/WindowLayout.h"
@@ -59,7 +59,7 @@ FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterC
     m_list = new ReportList(m_model, LogEntryModel::SortRole, this);
     m_list->setObjectName(QStringLiteral("lvLOG"));
     m_list->header()->setStretchLastSection(false);
-    m_list->setAccessibleName(caption(408));
+    m_list->setAccessibleName(text(408));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -75,13 +75,13 @@ FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterC
 void FrmLOGView::buildMenus()
 {
     QMenu* logMenu = menuBar()->addMenu(QStringLiteral("&LOG"));
-    m_print = logMenu->addAction(caption(287), this, &FrmLOGView::printLog);
+    m_print = logMenu->addAction(text(287), this, &FrmLOGView::printLog);
     m_print->setObjectName(QStringLiteral("MnuPrint"));
     m_print->setShortcut(QKeySequence::Print);
     logMenu->addSeparator();
-    m_clear = logMenu->addAction(caption(288), this, &FrmLOGView::clearLog);
+    m_clear = logMenu->addAction(text(288), this, &FrmLOGView::clearLog);
     m_clear->setObjectName(QStringLiteral("MnuClear"));
-    m_close = menuBar()->addAction(caption(285), this, &QWidget::close);
+    m_close = menuBar()->addAction(text(285), this, &QWidget::close);
     m_close->setObjectName(QStringLiteral("MnuFechar"));
 }
 
@@ -129,7 +129,7 @@ bool FrmLOGView::ViewMyLOG(const QString& path)
     }
     if (!probe.open(QIODevice::ReadOnly)) {
         m_dialogs.message(this, QMessageBox::Warning, windowTitle(),
-                          caption(284) + path + QStringLiteral("\r\n") + probe.errorString(),
+                          text(284) + path + QStringLiteral("\r\n") + probe.errorString(),
                           QMessageBox::Ok);
         return false;
     }
@@ -194,22 +194,22 @@ void FrmLOGView::printLog()
                           QStringLiteral("Can't open file: ") + m_path, QMessageBox::Ok);
         return;
     }
-    QString text = decodeWindows1252(file.readAll());
+    QString printed = decodeWindows1252(file.readAll());
     file.close();
     std::unique_ptr<QPrinter> printer = m_printers.choose(this);
     if (!printer)
         return;
 
     WaitCursor busy;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    text += QStringLiteral("*** ") +
-            QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) +
-            QStringLiteral(" ***\n") + m_path + QLatin1Char('\n');
+    printed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!printed.endsWith(QLatin1Char('\n')))
+        printed += QLatin1Char('\n');
+    printed += QStringLiteral("*** ") +
+               QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) +
+               QStringLiteral(" ***\n") + m_path + QLatin1Char('\n');
     QTextDocument document;
     document.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    document.setPlainText(text);
+    document.setPlainText(printed);
     document.print(printer.get());
 }
 
@@ -218,7 +218,7 @@ void FrmLOGView::clearLog()
     if (m_path.isEmpty())
         return;
     const QMessageBox::StandardButton answer =
-        m_dialogs.message(this, QMessageBox::Question, windowTitle(), caption(289),
+        m_dialogs.message(this, QMessageBox::Question, windowTitle(), text(289),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -2,12 +2,12 @@
 
 #include "alerts/MailTransport.h"
 #include "alerts/SendMail.h"
+#include "editor/EditorTexts.h"
 #include "platform/HostName.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProgramFolder.h"
 #include "text/Texts.h"
 #include "ui/AutoStartChoice.h"
-#include "ui/Caption.h"
 #include "ui/Dialogs.h"
 
 #include <QBoxLayout>
@@ -41,11 +41,6 @@ constexpr SmtpField kSmtpFields[] = {
     {AlertKey::SmtpSender, 307, "Label5", "Text6"},
     {AlertKey::SmtpPort, 308, "Label6", "Text7"},
 };
-
-QString withoutAccessKey(QString text)
-{
-    return text.remove(QLatin1Char('&'));
-}
 
 // Sends one test alert with the given values, through a settings file of its
 // own that lives only as long as the sending (beside the real settings, as
@@ -189,19 +184,19 @@ void FrmConfig::buildWidgets()
 
 void FrmConfig::loadCaptions()
 {
-    setWindowTitle(caption(233));
-    m_autoStartBox->setText(caption(234));
-    m_banner->setText(caption(235));
-    m_options[0]->setText(caption(246));
-    m_options[1]->setText(caption(236));
-    m_options[2]->setText(caption(237));
-    m_recipient->setAccessibleName(withoutAccessKey(caption(236)));
-    m_netSendTarget->setAccessibleName(withoutAccessKey(caption(237)));
+    setWindowTitle(text(233));
+    m_autoStartBox->setText(text(234));
+    m_banner->setText(text(235));
+    m_options[0]->setText(text(246));
+    m_options[1]->setText(text(236));
+    m_options[2]->setText(text(237));
+    m_recipient->setAccessibleName(plainCaption(text(236)));
+    m_netSendTarget->setAccessibleName(plainCaption(text(237)));
     for (int i = 0; i < 5; ++i)
-        m_smtpLabels[i]->setText(caption(kSmtpFields[i].labelText));
-    m_testButton->setText(caption(410));
-    m_save->setText(caption(144));
-    m_cancel->setText(caption(141));
+        m_smtpLabels[i]->setText(text(kSmtpFields[i].labelText));
+    m_testButton->setText(text(410));
+    m_save->setText(text(144));
+    m_cancel->setText(text(141));
 }
 
 void FrmConfig::loadValues()
@@ -249,7 +244,7 @@ void FrmConfig::accept()
     if (selectedChannel() == AlertChannel::Email &&
         (m_recipient->text().trimmed().isEmpty() || m_smtpBoxes[0]->text().trimmed().isEmpty() ||
          m_smtpBoxes[3]->text().trimmed().isEmpty())) {
-        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), caption(309), QMessageBox::Ok);
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), text(309), QMessageBox::Ok);
         return;
     }
     // Nothing is stored unless every value can be.
@@ -266,7 +261,7 @@ void FrmConfig::accept()
     if (problem.isEmpty())
         problem = m_autoStart.choose(m_autoStartBox->isChecked());
     if (!problem.isEmpty()) {
-        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), caption(415) + problem,
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), text(415) + problem,
                           QMessageBox::Ok);
         return;
     }
@@ -278,7 +273,7 @@ void FrmConfig::sendTestMessage()
     if (m_sender)
         return;
     m_testButton->setEnabled(false);
-    m_testOutcome->setText(caption(411));
+    m_testOutcome->setText(text(411));
     m_testOutcome->setVisible(true);
 
     const std::map<AlertKey, QString> values = typedValues();
@@ -299,7 +294,7 @@ void FrmConfig::sendTestMessage()
 
 void FrmConfig::showTestOutcome(const AlertOutcome& outcome, const QString& recipient)
 {
-    m_testOutcome->setText(outcome.sent ? caption(412) + recipient : caption(413) + outcome.error);
+    m_testOutcome->setText(outcome.sent ? text(412) + recipient : text(413) + outcome.error);
     emit testMessageFinished(outcome.sent);
 }
 

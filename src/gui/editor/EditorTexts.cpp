@@ -1,0 +1,85 @@
+#include "editor/EditorTexts.h"
+
+#include "text/Texts.h"
+
+#include <QAbstractButton>
+
+namespace mirtavel::gui {
+
+QString text(int number)
+{
+    try {
+        return ResText(number);
+    } catch (const MissingText&) {
+        return QString();
+    }
+}
+
+QString programTitle()
+{
+    return text(123);
+}
+
+QString plainCaption(const QString& caption)
+{
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i; // "&&" stands for one "&"
+        plain += caption.at(i);
+    }
+    return plain.trimmed();
+}
+
+void setCaption(QAbstractButton* button, int number)
+{
+    const QString caption = text(number);
+    button->setText(caption);
+    button->setAccessibleName(plainCaption(caption));
+}
+
+void setAccessibleCaption(QWidget* widget, const QString& caption)
+{
+    widget->setAccessibleName(plainCaption(caption));
+}
+
+QString editorText(EditorText which)
+{
+    const bool portuguese = defaultLang() == kPortuguese;
+    const auto pick = [portuguese](const char* pt, const char* en) {
+        return QString::fromUtf8(portuguese ? pt : en);
+    };
+    switch (which) {
+    case EditorText::NameCannotBeFileName:
+        return pick("O nome \"%1\" não pode ser o nome de um arquivo. Ele não pode ser \".\" ou "
+                    "\"..\", começar com um ponto, conter \"/\", \"\\\" ou caracteres de "
+                    "controle, nem ser longo demais.",
+                    "The name \"%1\" cannot be a file name. It cannot be \".\" or \"..\", begin "
+                    "with a dot, hold \"/\", \"\\\" or control characters, or be too long.");
+    case EditorText::DestinationInsideSource:
+        return pick("O destino %1 fica dentro de %2, que este backup salva. Cada execução "
+                    "salvará também as cópias anteriores.",
+                    "The destination %1 lies inside %2, which this backup saves. Each run "
+                    "will back up the earlier backups too.");
+    case EditorText::CannotOpenJob:
+        return pick("Não foi possível abrir este backup:\n%1",
+                    "This backup job could not be opened:\n%1");
+    case EditorText::CannotSaveJob:
+        return pick("Não foi possível salvar este backup:\n%1",
+                    "This backup job could not be saved:\n%1");
+    case EditorText::PasswordTooShort:
+        return pick("Uma senha com menos de %1 caracteres não protege o arquivo ZIP. Use ao menos "
+                    "%1 caracteres ou deixe a senha vazia.",
+                    "A password of fewer than %1 characters does not protect the ZIP file. Use "
+                    "at least %1 characters, or leave the password empty.");
+    case EditorText::ShowPassword:
+        return pick("Mostrar", "Show");
+    case EditorText::ShowPasswordTip:
+        return pick("Mostra a senha enquanto o botão estiver pressionado.",
+                    "Shows the password while the button is held down.");
+    }
+    return QString();
+}
+
+} // namespace mirtavel::gui
