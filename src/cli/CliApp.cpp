@@ -23,8 +23,8 @@ constexpr const char* kNewDetails =
     "  --folder PATH        a folder and everything below it\n"
     "  --file PATH          one file\n"
     "  --ext FOLDER/*.EXT   the files of one extension below a folder (quote it)\n"
-    "  --except EXT         leave out files of this three-letter extension from the\n"
-    "                       --folder sources (repeatable, at most 20)\n"
+    "  --except EXT         leave out the files of this extension (tmp, .tmp or *.tmp)\n"
+    "                       from the --folder sources (repeatable, at most 20)\n"
     "When (default: at 12:00 from Monday to Friday):\n"
     "  --manual             only when started with mirtavel-cli run\n"
     "  --at HH:MM           the time of day; with --every, the time of the first run\n"
@@ -54,6 +54,7 @@ constexpr std::array kCommands{
     Command{"plan", "[--at \"dd/mm/yyyy hh:mm:ss\"]", "which jobs are due and when they run next",
             runPlan},
     Command{"run", "[--verbose] NAME", "start a job now, whatever its schedule", runRun},
+    Command{"check", "NAME", "what a run would do now, without writing anything", runCheck},
     Command{"daemon", "[--once] [--verbose]",
             "run due jobs, scanning every 31 seconds (--once: one scan)", runDaemon},
     Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},

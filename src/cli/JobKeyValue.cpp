@@ -1,5 +1,7 @@
 #include "JobKeyValue.h"
 
+#include "engines/Masks.h"
+
 #include <algorithm>
 #include <array>
 
@@ -52,13 +54,6 @@ bool isAbsolutePath(const QString& path)
     return path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("\\\\"));
 }
 
-bool isException(const QString& ext)
-{
-    return ext.size() == 3 && std::all_of(ext.begin(), ext.end(), [](QChar c) {
-               return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-');
-           });
-}
-
 // Whether a value the reader takes also has a meaning for the program.
 bool meaningful(const JobKey& key, const QString& typed)
 {
@@ -73,7 +68,7 @@ bool meaningful(const JobKey& key, const QString& typed)
         return value == QLatin1String("folder") || value == QLatin1String("file") ||
                value == QLatin1String("ext");
     if (isSlotOf(key, "LocalEX"))
-        return isException(value);
+        return isPlainExtension(value);
     // Only the comment has a stored form for line breaks.
     if (key.kind == ValueKind::Text && key.key != QLatin1String("Comentario"))
         return !typed.contains(QLatin1Char('\n')) && !typed.contains(QLatin1Char('\r'));
@@ -109,7 +104,8 @@ QString acceptedForms(const JobKey& key)
     if (isSlotOf(key, "LocalTipo"))
         return QStringLiteral("folder, file or ext, or nothing for a free slot");
     if (isSlotOf(key, "LocalEX"))
-        return QStringLiteral("an extension of three letters such as TMP, or nothing");
+        return QStringLiteral("an extension such as TMP (tmp, .tmp and *.tmp are the same), "
+                              "or nothing");
     switch (key.kind) {
     case ValueKind::Text:
         return key.key == QLatin1String("Comentario") ? QStringLiteral("any text")
@@ -127,8 +123,8 @@ QString acceptedForms(const JobKey& key)
 
 QString setKeyValue(BackUpJob& job, const JobKey& key, const QString& typed)
 {
-    // Extensions are compared in capitals.
-    const QString value = isSlotOf(key, "LocalEX") ? typed.trimmed().toUpper() : typed;
+    // Extensions are stored bare and in capitals, as the editor stores them.
+    const QString value = isSlotOf(key, "LocalEX") ? bareExtension(typed) : typed;
     BackUpJob changed = job;
     const bool taken = value.isEmpty()
                            ? (key.kind == ValueKind::Text ? readInto(changed, key, value)

@@ -47,7 +47,6 @@ constexpr std::array<DayName, 7> kDays{{
 }};
 
 constexpr std::array kIntervalHours{2, 4, 6, 9};
-constexpr int kShortestException = 3;
 
 bool isAbsolute(const QString& path)
 {
@@ -210,8 +209,7 @@ public:
     }
 
 private:
-    // FOLDER/*.EXT, where the first "." is the extension's: a "." in the folder
-    // would make the entry take no file at all.
+    // FOLDER/*.EXT.
     bool extensionEntry(const QString& entry)
     {
         const qsizetype star = entry.indexOf(QLatin1Char('*'));
@@ -221,30 +219,17 @@ private:
                             !ext.contains(QLatin1Char('*'));
         if (!shaped)
             return fail(QStringLiteral("--ext %1: write it FOLDER/*.EXT").arg(entry));
-        if (entry.indexOf(QLatin1Char('.')) != star + 1)
-            return fail(QStringLiteral("--ext %1: the folder holds a \".\", so no file would be "
-                                       "taken")
-                            .arg(entry));
         return true;
     }
 
-    // An extension as the editor stores it: capitals, no dot. Only three
-    // characters are compared, so any other length would leave out nothing, or
-    // the wrong files.
+    // An extension as the editor stores it: capitals, no dot ("tmp", ".tmp"
+    // and "*.tmp" are all TMP).
     std::optional<QString> exception(const QString& typed)
     {
-        QString ext = typed.trimmed();
-        if (ext.startsWith(QLatin1String("*.")))
-            ext = ext.mid(2);
-        else if (ext.startsWith(QLatin1Char('.')))
-            ext = ext.mid(1);
-        ext = ext.toUpper();
-        const bool plain = std::all_of(ext.begin(), ext.end(), [](QChar c) {
-            return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-');
-        });
-        if (ext.size() != kShortestException || !plain) {
-            fail(QStringLiteral("--except %1: an exception is an extension of three letters "
-                                "(TMP, BAK); only three are compared")
+        const QString ext = bareExtension(typed);
+        if (!isPlainExtension(ext)) {
+            fail(QStringLiteral("--except %1: an exception is an extension such as tmp or "
+                                "tar.gz")
                      .arg(typed));
             return std::nullopt;
         }

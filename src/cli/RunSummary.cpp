@@ -31,6 +31,9 @@ QString runHeadline(const RunOutcome& o)
 {
     if (o.stopped)
         return QStringLiteral("stopped before the end; it will run again");
+    // The failed run's own error line says why.
+    if (!o.failure.isEmpty())
+        return o.failure;
     if (o.mediaFailed)
         return QStringLiteral("the destination cannot take the backup");
     if (o.archiveFailed)

@@ -185,10 +185,8 @@ private slots:
         QTest::newRow("no source") << zip << "at least one source";
         QTest::newRow("name leaving the folder")
             << QStringList{"new", "a/b", "--zip", "DEST/j.zip", "--folder", "SRC"} << "separator";
-        QTest::newRow("exception that matches nothing")
-            << zip + QStringList{"--folder", "SRC", "--except", "html"} << "three letters";
-        QTest::newRow("extension entry below a dotted folder")
-            << zip + QStringList{"--ext", "SRC/v1.2/*.doc"} << "holds a \".\"";
+        QTest::newRow("exception that is no extension")
+            << zip + QStringList{"--folder", "SRC", "--except", "a/b"} << "an extension such as";
         QTest::newRow("manual and a time")
             << zip + QStringList{"--folder", "SRC", "--manual", "--at", "10:00"}
             << "--manual and --at";
@@ -247,9 +245,9 @@ private slots:
         QTest::newRow("time without seconds") << "Hora"
                                               << "7:05"
                                               << "Hora=07:05:00";
-        QTest::newRow("exception in capitals") << "LocalEX3"
-                                               << "bak"
-                                               << "LocalEX3=BAK";
+        QTest::newRow("exception bare and in capitals") << "LocalEX3"
+                                                        << "*.bak"
+                                                        << "LocalEX3=BAK";
         QTest::newRow("empty value") << "Proximo"
                                      << ""
                                      << "Proximo=00:00:00";

@@ -67,13 +67,7 @@ private slots:
         QDir().mkpath(dest());
         writeTestFile(src() + "/a.txt", "alpha");
         writeTestFile(src() + "/deep/b.txt", "beta");
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("MIRTAVEL_HOME", home());
-        m_env.insert("XDG_CONFIG_HOME", m_temp->filePath("config"));
-        m_env.insert("MIRTAVEL_NO_SHUTDOWN", "1");
-        m_env.insert("LANG", "C.UTF-8");
-        m_env.remove("LC_ALL");
-        m_env.remove("LC_MESSAGES");
+        m_env = cliEnvironment(home(), m_temp->filePath("config"));
     }
 
     void handStartedCopyAndArchive()
@@ -107,7 +101,11 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("clean") << jobText("J", "DEST", "SRC/a.txt", "file") << 0;
         QTest::newRow("a file left out of the archive")
-            << jobText("J", "DEST/j.zip", "SRC/missing.txt", "file", 1) << 1;
+            << jobText("J", "DEST/j.zip", "SRC/missing.txt", "file", 1) +
+                   "Local1=SRC/a.txt\nLocalTipo1=file\n"
+            << 1;
+        QTest::newRow("no source could be saved")
+            << jobText("J", "DEST/j.zip", "SRC/missing.txt", "file", 1) << 2;
         QTest::newRow("archive cannot be made")
             << jobText("J", "DEST/no/such/folder/j.zip", "SRC/a.txt", "file", 1) << 2;
         QTest::newRow("unreadable job") << QByteArray("[Agenda]\nManual=maybe\n") << 4;

@@ -78,13 +78,20 @@ public:
     }
 };
 
-// Records the commands it is asked to start; starts none.
+// Records the commands it is asked to run or start; starts none.
 class RecordingRunner final : public ProcessRunner
 {
 public:
     QList<ProcessRequest> requests;
+    int waited = 0; // requests run to their end; the others were only started
     bool isAvailable(const QString&) const override { return true; }
     ProcessOutcome run(const ProcessRequest& request) override
+    {
+        ++waited;
+        requests << request;
+        return {true, QString()};
+    }
+    ProcessOutcome start(const ProcessRequest& request) override
     {
         requests << request;
         return {true, QString()};

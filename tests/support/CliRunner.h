@@ -13,6 +13,20 @@ struct CliRun
     QString err;
 };
 
+// The environment of a run of the CLI on a program folder and a settings folder
+// of the test's own, in English, with shutdown requests refused.
+inline QProcessEnvironment cliEnvironment(const QString& home, const QString& config)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIRTAVEL_HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("MIRTAVEL_NO_SHUTDOWN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    return env;
+}
+
 inline CliRun runCli(const QStringList& args, const QByteArray& input = QByteArray(),
                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {

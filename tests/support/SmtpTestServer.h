@@ -108,19 +108,28 @@ private:
 
 // Puts a command in `dir` that writes its arguments (each ended by a NUL) to
 // NAME.args and its standard input to NAME.stdin, then ends with `status`.
-inline bool makeStandIn(const QString& dir, const QString& name, int status = 0)
+// With `release` set it waits for that file to exist before it reads its input.
+inline bool makeStandIn(const QString& dir, const QString& name, int status = 0,
+                        const QString& release = QString())
 {
     QFile script(dir + QLatin1Char('/') + name);
     if (!script.open(QIODevice::WriteOnly))
         return false;
+    const QString wait =
+        release.isEmpty()
+            ? QString()
+            : QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done\n").arg(release);
     script.write(QStringLiteral("#!/bin/sh\n"
                                 "out='%1/%2'\n"
                                 ": > \"$out.args\"\n"
                                 "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.args\"; done\n"
-                                "/bin/cat > \"$out.stdin\"\n"
+                                "%4"
+                                "/bin/cat > \"$out.stdin.part\"\n"
+                                "mv \"$out.stdin.part\" \"$out.stdin\"\n"
                                 "exit %3\n")
                      .arg(dir, name)
                      .arg(status)
+                     .arg(wait)
                      .toUtf8());
     script.close();
     return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -92,6 +92,7 @@ int testAlert(CliContext& context, const AlertSettings& settings, const QStringL
     CurlMailTransport transport;
     SystemProcessRunner runner;
     SendMail sender(settings, transport, runner, context.clock, localHostName());
+    sender.setWaitForPrograms(true);
     const AlertOutcome outcome = sender.SendAlert(BackUpJob{}, message);
     if (!outcome.sent) {
         context.err << "mirtavel-cli: alert not sent: " << outcome.error << Qt::endl;

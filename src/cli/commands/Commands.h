@@ -24,6 +24,7 @@ int runLog(CliContext& context, const QStringList& args);
 int runAlerts(CliContext& context, const QStringList& args);
 int runLang(CliContext& context, const QStringList& args);
 int runRun(CliContext& context, const QStringList& args);
+int runCheck(CliContext& context, const QStringList& args);
 int runDaemon(CliContext& context, const QStringList& args);
 
 } // namespace mirtavel::cli

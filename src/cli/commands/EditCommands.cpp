@@ -5,8 +5,8 @@
 #include "RunSummary.h"
 #include "TerminalInput.h"
 #include "commands/Commands.h"
+#include "commands/JobLookup.h"
 #include "jobs/JobFile.h"
-#include "jobs/JobName.h"
 #include "log/LogMe.h"
 #include "schedule/Schedule.h"
 
@@ -62,42 +62,6 @@ QString whenItRuns(const BackUpJob& job, const QDateTime& now)
             .arg(intervalMinutes(job.ScheduleInterval) / 60)
             .arg(hour, days);
     return QStringLiteral("it runs at %1 on %2").arg(hour, days);
-}
-
-std::optional<JobFiles> jobFiles(CliContext& context)
-{
-    const auto folder = context.programFolder();
-    if (!folder)
-        return std::nullopt;
-    return JobFiles(*folder);
-}
-
-// Reads the job file of this name; nothing, with the reason said, when it
-// cannot be had, and `status` the exit status to give then.
-std::optional<BackUpJob> readJob(CliContext& context, const JobFiles& files, const QString& name,
-                                 int& status)
-{
-    const JobReadResult read = files.ReadBK(name + QLatin1String(kJobFileExtension));
-    if (read.missing) {
-        context.error(QStringLiteral("no job named %1").arg(name));
-        status = kExitNoSuchJob;
-        return std::nullopt;
-    }
-    if (!read) {
-        context.error(QStringLiteral("cannot read %1").arg(read.error.message()));
-        status = kExitUnreadable;
-        return std::nullopt;
-    }
-    return read.job;
-}
-
-bool refusesName(CliContext& context, const QString& name)
-{
-    if (const QString problem = jobNameProblem(name); !problem.isEmpty()) {
-        context.error(QStringLiteral("no job can be named so: %1").arg(problem));
-        return true;
-    }
-    return false;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // list, show and plan: what the job files hold and what the schedule makes of it.
 #include "CommandLine.h"
 #include "commands/Commands.h"
+#include "commands/JobLookup.h"
 #include "jobs/JobFile.h"
 #include "jobs/JobFileKeys.h"
-#include "jobs/JobName.h"
 #include "schedule/Schedule.h"
 
 #include <functional>
@@ -112,25 +112,17 @@ int runShow(CliContext& context, const QStringList& args)
     if (parsed.line.positional.size() != 1)
         return context.usageError(QStringLiteral("give one job name"));
     const QString& name = parsed.line.positional.first();
-    if (const QString problem = jobNameProblem(name); !problem.isEmpty()) {
-        context.error(QStringLiteral("no job can be named so: %1").arg(problem));
+    if (refusesName(context, name))
         return kExitNoSuchJob;
-    }
-    const auto folder = context.programFolder();
-    if (!folder)
+    const auto files = jobFiles(context);
+    if (!files)
         return kExitFailure;
-
-    const JobReadResult read = JobFiles(*folder).ReadBK(name + QLatin1String(kJobFileExtension));
-    if (read.missing) {
-        context.error(QStringLiteral("no job named %1").arg(name));
-        return kExitNoSuchJob;
-    }
-    if (!read) {
-        context.error(QStringLiteral("cannot read %1").arg(read.error.message()));
-        return kExitUnreadable;
-    }
+    int status = kExitOk;
+    const auto job = readJob(context, *files, name, status);
+    if (!job)
+        return status;
     for (const JobKey& key : jobFileKeys()) {
-        QString value = writtenForm(*read.job, key).value_or(QString());
+        QString value = writtenForm(*job, key).value_or(QString());
         // The archive password is never shown, only whether there is one.
         if (key.field == JobKey::Field(&BackUpJob::Senha) && !value.isEmpty())
             value = QStringLiteral("(set)");

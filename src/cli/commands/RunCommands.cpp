@@ -12,7 +12,7 @@ namespace {
 // 0 clean, 1 with warnings, 2 failed.
 int runStatus(const RunOutcome& outcome)
 {
-    if (outcome.mediaFailed || outcome.archiveFailed || outcome.saveFailed || outcome.stopped)
+    if (outcome.failed())
         return kExitRunFailed;
     if (outcome.warnings > 0 || outcome.errors > 0)
         return kExitFailure;

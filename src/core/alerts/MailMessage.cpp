@@ -1,5 +1,7 @@
 #include "alerts/MailMessage.h"
 
+#include "text/QuotedValue.h"
+
 #include <QLocale>
 
 namespace mirtavel {
@@ -105,11 +107,12 @@ QString mailAddressProblem(const QString& address)
     static const QString forbidden = QStringLiteral("<>()[],;:\"\\");
     for (const QChar c : address) {
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || forbidden.contains(c))
-            return QStringLiteral("\"%1\" is not a valid e-mail address").arg(headerSafe(address));
+            return QStringLiteral("%1 is not a valid e-mail address")
+                .arg(quotedValue(headerSafe(address)));
     }
     const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
     if (at <= 0 || at + 1 >= address.size())
-        return QStringLiteral("\"%1\" is not a valid e-mail address").arg(address);
+        return QStringLiteral("%1 is not a valid e-mail address").arg(quotedValue(address));
     return QString();
 }
 

@@ -1,6 +1,7 @@
 #include "alerts/NetworkMessage.h"
 
 #include "platform/HostName.h"
+#include "text/QuotedValue.h"
 
 namespace mirtavel {
 
@@ -48,14 +49,15 @@ QList<ProcessRequest> NetworkMessage::requestsFor(const QString& target,
              kRemoteTimeoutMs}};
 }
 
-QString NetworkMessage::send(const QString& target, const QString& message)
+QString NetworkMessage::send(const QString& target, const QString& message, Wait wait)
 {
     const QList<ProcessRequest> requests = requestsFor(target, message);
     if (requests.isEmpty())
-        return QStringLiteral("\"%1\" is not a computer name").arg(target);
+        return QStringLiteral("%1 is not a computer name").arg(quotedValue(target));
     QStringList errors;
     for (const ProcessRequest& request : requests) {
-        const ProcessOutcome outcome = m_runner.run(request);
+        const ProcessOutcome outcome =
+            wait == Wait::Yes ? m_runner.run(request) : m_runner.start(request);
         if (!outcome.ok)
             errors << outcome.error;
     }

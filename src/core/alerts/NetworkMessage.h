@@ -20,8 +20,15 @@ class NetworkMessage
 public:
     NetworkMessage(ProcessRunner& runner, QString thisComputer, QString title);
 
-    // An empty text when every started program ended well, else what failed.
-    QString send(const QString& target, const QString& message);
+    enum class Wait
+    {
+        No,  // start the programs and go on: an alert never holds a run up
+        Yes, // wait for their end, to report how they ended
+    };
+
+    // An empty text when every program started (and, waited for, ended well),
+    // else what failed.
+    QString send(const QString& target, const QString& message, Wait wait = Wait::Yes);
 
     // The programs that a message to the target starts, in order.
     QList<ProcessRequest> requestsFor(const QString& target, const QString& message) const;

@@ -70,7 +70,9 @@ AlertOutcome SendMail::sendNetworkMessage(const QString& message) noexcept
 {
     try {
         NetworkMessage channel(m_runner, m_thisComputer, ResText(303));
-        const QString error = channel.send(m_settings.read(AlertKey::NetSend), message);
+        const QString error =
+            channel.send(m_settings.read(AlertKey::NetSend), message,
+                         m_waitForPrograms ? NetworkMessage::Wait::Yes : NetworkMessage::Wait::No);
         if (!error.isEmpty())
             return AlertOutcome::notSent(AlertChannel::NetworkMessage, error);
         return {AlertChannel::NetworkMessage, true, QString()};

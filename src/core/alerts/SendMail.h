@@ -38,6 +38,9 @@ public:
              const Clock& clock, QString thisComputer);
 
     void setLimits(const SmtpLimits& limits) { m_limits = limits; }
+    // Whether a network message waits for the programs it starts; a run does
+    // not wait, a test of the settings does, to report how they ended.
+    void setWaitForPrograms(bool wait) { m_waitForPrograms = wait; }
 
     // Sends `message` (the job is not used). Nothing is logged or shown.
     AlertOutcome SendAlert(const BackUpJob& job, const QString& message) noexcept;
@@ -56,6 +59,7 @@ private:
     const Clock& m_clock;
     QString m_thisComputer;
     SmtpLimits m_limits;
+    bool m_waitForPrograms = false;
 };
 
 } // namespace mirtavel

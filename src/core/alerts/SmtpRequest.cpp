@@ -2,6 +2,7 @@
 
 #include "alerts/MailMessage.h"
 #include "platform/HostName.h"
+#include "text/QuotedValue.h"
 
 namespace mirtavel {
 
@@ -26,8 +27,8 @@ SmtpRequestResult buildSmtpRequest(const AlertSettings& settings, const SmtpLimi
         bool ok = false;
         const int port = portText.toInt(&ok);
         if (!ok || port < 1 || port > 65535)
-            return failure(QStringLiteral("the SMTP port \"%1\" is not a port number")
-                               .arg(headerSafe(portText)));
+            return failure(QStringLiteral("the SMTP port %1 is not a port number")
+                               .arg(quotedValue(headerSafe(portText))));
         request.port = port;
     }
 
@@ -35,7 +36,8 @@ SmtpRequestResult buildSmtpRequest(const AlertSettings& settings, const SmtpLimi
     if (server.isEmpty())
         return failure(QStringLiteral("no SMTP server is set"));
     if (!isValidHostName(server))
-        return failure(QStringLiteral("\"%1\" is not a server name").arg(headerSafe(server)));
+        return failure(
+            QStringLiteral("%1 is not a server name").arg(quotedValue(headerSafe(server))));
     const bool implicitTls = request.port == kImplicitTlsPort;
     request.url = (implicitTls ? QStringLiteral("smtps://") : QStringLiteral("smtp://")) + server;
 

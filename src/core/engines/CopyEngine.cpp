@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kCopyWarning = 244;
 
-QString notRegularText()
-{
-    return QStringLiteral("Not a regular file (socket, fifo or device); skipped");
-}
-
 // Copies each file the walk takes to its mirrored place.
 class CopyVisitor final : public SourceVisitor
 {
@@ -32,30 +27,37 @@ public:
             m_sourceFolder = file.folder;
             m_targetFolder = m_destino + MirrorFolder(file.path);
         }
-        copy(file.path, file.name, file.kind, false, m_targetFolder);
-        return true;
+        return copy(file.path, file.name, file.kind, false, m_targetFolder);
     }
 
-    void copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
+    // False once the destination failed: no later file could be saved either.
+    bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
-        copy(path, name, kind, followLink, m_destino + MirrorFolder(path));
+        return copy(path, name, kind, followLink, m_destino + MirrorFolder(path));
     }
 
 private:
-    void copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
+    bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
               const QString& folder)
     {
-        if (kind == SourceKind::Special) {
-            m_context.warnFile(kCopyWarning, path, notRegularText());
-            return;
+        if (const QString reason = unsavableReason({path, name, kind, QString()}, false);
+            !reason.isEmpty()) {
+            m_context.warnFile(kCopyWarning, path, reason);
+            return true;
         }
         const FileCopyResult result = kind == SourceKind::Symlink
                                           ? m_copier.copyLink(path, folder, name)
                                           : m_copier.copyFile(path, folder, name, followLink);
-        if (result.ok())
+        if (result.ok()) {
             m_context.fileDone(result.bytes);
-        else
-            m_context.warnFile(kCopyWarning, path, result.error);
+            return true;
+        }
+        if (result.destinationFault) {
+            m_context.destinationFailure = folder + name + QLatin1Char('=') + result.error;
+            return false;
+        }
+        m_context.warnFile(kCopyWarning, path, result.error);
+        return true;
     }
 
     EngineContext& m_context;
@@ -87,7 +89,8 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
     CopyVisitor visitor(context, destino);
-    return walkSourceTree(folder, filter, context, visitor);
+    const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
+    return context.destinationFailure.isEmpty() ? outcome : EntryOutcome::destinationFault();
 }
 
 SourceKind kindOfFile(const QFileInfo& info)
@@ -125,7 +128,8 @@ EntryOutcome CopyOneFile(const QString& path, QString& destino, EngineContext& c
     context.feedback.ShowStatus(statusText(path));
     CopyVisitor visitor(context, destino);
     // The user named this file: a link is followed to the file it names.
-    visitor.copy(path, info.fileName(), kindOfFile(info), true);
+    if (!visitor.copy(path, info.fileName(), kindOfFile(info), true))
+        return EntryOutcome::destinationFault();
     return context.feedback.yield() ? EntryOutcome::done() : EntryOutcome::stoppedByUser();
 }
 

@@ -5,6 +5,7 @@
 #include "log/LogMe.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace mirtavel {
@@ -23,6 +24,13 @@ struct EngineContext
     std::int64_t bytesDone = 0;
     std::int64_t filesLeftOut = 0; // files the run meant to save and could not
 
+    // Resolved paths of the job's own backups; a walk leaves those inside its
+    // source out, so a run never saves the backups of earlier runs.
+    QStringList ownBackups{};
+    // Set once the destination failed (full, read-only, not writable), with the
+    // target and the reason: the run then saves nothing more.
+    QString destinationFailure{};
+
     // Writes one warning line: text `textNumber`, the path, "=", the reason, and
     // counts the file as left out.
     void warnFile(int textNumber, const QString& path, const QString& reason);
@@ -35,13 +43,15 @@ struct EngineContext
 // here; failures of single files are logged and do not show here.
 struct EntryOutcome
 {
-    QString failure;      // why the entry ended early; empty when it ran to its end
-    bool stopped = false; // the front end asked the run to stop
+    QString failure;                // why the entry ended early; empty when it ran to its end
+    bool stopped = false;           // the front end asked the run to stop
+    bool destinationFailed = false; // the destination failed: nothing more can be saved
 
-    bool ok() const { return failure.isEmpty() && !stopped; }
+    bool ok() const { return failure.isEmpty() && !stopped && !destinationFailed; }
     static EntryOutcome done() { return {}; }
-    static EntryOutcome failed(QString why) { return {std::move(why), false}; }
-    static EntryOutcome stoppedByUser() { return {QString(), true}; }
+    static EntryOutcome failed(QString why) { return {std::move(why), false, false}; }
+    static EntryOutcome stoppedByUser() { return {QString(), true, false}; }
+    static EntryOutcome destinationFault() { return {QString(), false, true}; }
 };
 
 // A path as the status line shows it: at most 33 characters, the first 3 and the

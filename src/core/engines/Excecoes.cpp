@@ -4,11 +4,6 @@
 
 namespace mirtavel {
 
-Excecoes::Excecoes()
-{
-    m_slots.fill(QString(kSlotWidth, QLatin1Char(' ')));
-}
-
 Excecoes Excecoes::fromJob(const BackUpJob& job)
 {
     Excecoes table;
@@ -19,22 +14,22 @@ Excecoes Excecoes::fromJob(const BackUpJob& job)
 
 void Excecoes::set(int slot, const QString& text)
 {
-    m_slots.at(static_cast<std::size_t>(slot)) =
-        text.left(kSlotWidth).leftJustified(kSlotWidth, QLatin1Char(' '));
+    m_slots.at(static_cast<std::size_t>(slot)) = bareExtension(text);
 }
 
 bool Excecoes::inForce() const
 {
-    return !m_slots.front().trimmed().isEmpty();
+    for (const QString& slot : m_slots) {
+        if (!slot.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool Excecoes::excludes(const QString& fileName) const
 {
-    const QString ext = MaskExt(fileName);
     for (const QString& slot : m_slots) {
-        if (slot.trimmed().isEmpty())
-            return false;
-        if (slot == ext)
+        if (hasExtension(fileName, slot))
             return true;
     }
     return false;

@@ -67,6 +67,26 @@ std::int64_t kernelCopy(int from, int to, std::int64_t size)
     }
 }
 
+// Errors of a write into the destination that no other file would escape.
+bool destinationFault(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ||
+           error == EACCES || error == EPERM;
+}
+
+// A failure to create or write the copy.
+FileCopyResult targetFailure(int error)
+{
+    return {0, systemError(error), destinationFault(error)};
+}
+
+// A failure while moving the bytes, where reading the source may have failed:
+// only a destination that is full or read-only is the destination's fault.
+FileCopyResult transferFailure(int error)
+{
+    return {0, systemError(error), error == ENOSPC || error == EDQUOT || error == EROFS};
+}
+
 bool tmpFileUnsupported(int error)
 {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
@@ -85,10 +105,10 @@ bool linkUnnamed(int fd, int dirFd, const char* name)
 
 } // namespace
 
-QString FileCopier::openFolder(const QString& folder)
+int FileCopier::openFolder(const QString& folder)
 {
     if (folder == m_folder && m_folderFd.valid())
-        return QString();
+        return 0;
     m_folder.clear();
     const QByteArray native = QFile::encodeName(folder);
     int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -99,10 +119,10 @@ QString FileCopier::openFolder(const QString& folder)
         fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0)
-        return systemError(errno);
+        return errno;
     m_folderFd.reset(fd);
     m_folder = folder;
-    return QString();
+    return 0;
 }
 
 int FileCopier::openSource(const QString& source, int flags)
@@ -143,8 +163,8 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         return {0, systemError(errno)};
     if (!S_ISREG(info.st_mode))
         return {0, systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL)};
-    if (QString error = openFolder(folder); !error.isEmpty())
-        return {0, error};
+    if (const int error = openFolder(folder); error != 0)
+        return targetFailure(error);
 
     const int dirFd = m_folderFd.get();
     const mode_t mode = info.st_mode & 0777;
@@ -154,7 +174,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
     UniqueFd to(
         ::openat(dirFd, finalName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
     if (!to.valid() && errno != EEXIST)
-        return {0, systemError(errno)};
+        return targetFailure(errno);
     if (!to.valid())
         return replaceCopy(from.get(), info.st_size, dirFd, finalName, mode);
     const std::int64_t copied = kernelCopy(from.get(), to.get(), info.st_size);
@@ -162,7 +182,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         copied < 0 ? static_cast<int>(-copied) : (::close(to.release()) != 0 ? errno : 0);
     if (error != 0) {
         ::unlinkat(dirFd, finalName.constData(), 0);
-        return {0, systemError(error)};
+        return copied < 0 ? transferFailure(error) : targetFailure(error);
     }
     return {copied, QString()};
 }
@@ -180,29 +200,29 @@ FileCopyResult FileCopier::replaceCopy(int from, std::int64_t size, int dirFd,
             ::openat(dirFd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
     }
     if (!to.valid())
-        return {0, systemError(errno)};
+        return targetFailure(errno);
 
-    auto fail = [&](int error) -> FileCopyResult {
+    auto fail = [&](FileCopyResult failure) -> FileCopyResult {
         if (!tempName.isEmpty())
             ::unlinkat(dirFd, tempName.constData(), 0);
-        return {0, systemError(error)};
+        return failure;
     };
     const std::int64_t copied = kernelCopy(from, to.get(), size);
     if (copied < 0)
-        return fail(static_cast<int>(-copied));
+        return fail(transferFailure(static_cast<int>(-copied)));
     if (tempName.isEmpty()) {
         // Name the finished copy aside, then swap it in for the old one.
         tempName = temporaryName();
         if (!linkUnnamed(to.get(), dirFd, tempName.constData())) {
             const int error = errno;
             tempName.clear();
-            return fail(error);
+            return fail(targetFailure(error));
         }
     }
     if (::close(to.release()) != 0)
-        return fail(errno);
+        return fail(targetFailure(errno));
     if (::renameat(dirFd, tempName.constData(), dirFd, finalName.constData()) != 0)
-        return fail(errno);
+        return fail(targetFailure(errno));
     return {copied, QString()};
 }
 
@@ -217,16 +237,16 @@ FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder
     if (static_cast<size_t>(length) >= target.size())
         return {0, systemError(ENAMETOOLONG)};
     target[static_cast<size_t>(length)] = '\0';
-    if (QString error = openFolder(folder); !error.isEmpty())
-        return {0, error};
+    if (const int error = openFolder(folder); error != 0)
+        return targetFailure(error);
     const int dirFd = m_folderFd.get();
     const QByteArray tempName = temporaryName();
     if (::symlinkat(target.data(), dirFd, tempName.constData()) != 0)
-        return {0, systemError(errno)};
+        return targetFailure(errno);
     if (::renameat(dirFd, tempName.constData(), dirFd, QFile::encodeName(name).constData()) != 0) {
         const int error = errno;
         ::unlinkat(dirFd, tempName.constData(), 0);
-        return {0, systemError(error)};
+        return targetFailure(error);
     }
     return {length, QString()};
 }

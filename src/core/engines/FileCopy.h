@@ -14,6 +14,8 @@ struct FileCopyResult
 {
     std::int64_t bytes = 0;
     QString error; // the system's description; empty on success
+    // The destination itself failed (full, read-only, not writable), not this file.
+    bool destinationFault = false;
 
     bool ok() const { return error.isEmpty(); }
 };
@@ -42,7 +44,7 @@ private:
     FileCopyResult replaceCopy(int from, std::int64_t size, int dirFd, const QByteArray& finalName,
                                mode_t mode);
     int openSource(const QString& source, int flags);
-    QString openFolder(const QString& folder);
+    int openFolder(const QString& folder); // 0, or the system's error number
     QByteArray temporaryName();
 
     QString m_folder; // the target folder open in m_folderFd

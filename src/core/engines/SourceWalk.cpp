@@ -1,8 +1,11 @@
 #include "engines/SourceWalk.h"
 
+#include "engines/Destinations.h"
 #include "engines/Masks.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -30,11 +33,42 @@ SourceFilter SourceFilter::extensionEntry(QString ext)
     return filter;
 }
 
+void SourceFilter::leaveOut(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        m_leftOut.insert(path);
+}
+
 bool SourceFilter::takes(const SourceFile& file) const
 {
+    if (m_leftOut.contains(file.path))
+        return false;
     if (m_byExtension)
-        return MaskExt(file.path) == m_ext;
+        return hasExtension(file.name, m_ext);
     return !m_excecoes || !m_excecoes->excludes(file.name);
+}
+
+QStringList ownBackupsInside(const QString& folder, const QStringList& backups)
+{
+    if (folder.isEmpty() || !folder.startsWith(QLatin1Char('/')))
+        return {};
+    const QString walked = QDir::cleanPath(folder);
+    const QString resolved = resolvedPath(walked);
+    QStringList inside;
+    for (const QString& backup : backups) {
+        if (backup != resolved && isAtOrBelow(backup, resolved))
+            inside << QDir::cleanPath(walked + backup.mid(resolved.size()));
+    }
+    return inside;
+}
+
+QString unsavableReason(const SourceFile& file, bool archive)
+{
+    if (file.kind == SourceKind::Special)
+        return QStringLiteral("Not a regular file (socket, fifo or device); skipped");
+    if (archive && file.kind == SourceKind::Symlink && !QFileInfo(file.path).isFile())
+        return QStringLiteral("Link to a folder or to nothing; not followed");
+    return QString();
 }
 
 namespace {
@@ -126,6 +160,8 @@ EntryOutcome walkFolder(const QString& folder, const SourceFilter& filter, Engin
             return EntryOutcome::stoppedByUser();
     }
     for (const QString& sub : listing.folders) {
+        if (!filter.enters(sub))
+            continue;
         EntryOutcome outcome = walkFolder(sub, filter, context, visitor);
         if (!outcome.ok())
             return outcome;
@@ -140,7 +176,11 @@ EntryOutcome walkSourceTree(const QString& folder, const SourceFilter& filter,
 {
     if (folder.isEmpty())
         return EntryOutcome::done();
-    return walkFolder(folder, filter, context, visitor);
+    if (context.ownBackups.isEmpty())
+        return walkFolder(folder, filter, context, visitor);
+    SourceFilter withoutBackups = filter;
+    withoutBackups.leaveOut(ownBackupsInside(folder, context.ownBackups));
+    return walkFolder(folder, withoutBackups, context, visitor);
 }
 
 } // namespace mirtavel

@@ -2,7 +2,9 @@
 
 #include "engines/EngineContext.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace mirtavel {
 
@@ -35,20 +37,34 @@ public:
 class SourceFilter
 {
 public:
-    // A folder entry: every file, less those the exceptions exclude (only when
-    // slot 0 is in force).
+    // A folder entry: every file, less those the exceptions exclude.
     static SourceFilter folderEntry(const Excecoes& excecoes);
-    // An extension entry: files whose MaskExt of the full path equals `ext`.
+    // An extension entry: files whose name ends in "." and `ext`, in any case.
     static SourceFilter extensionEntry(QString ext);
 
+    // Leaves these files and folders (as the walk names them) out, a folder
+    // with everything below it: the job's own backups inside its source.
+    void leaveOut(const QStringList& paths);
+
     bool takes(const SourceFile& file) const;
+    bool enters(const QString& folder) const { return !m_leftOut.contains(folder); }
 
 private:
     SourceFilter() = default;
     const Excecoes* m_excecoes = nullptr;
     QString m_ext;
     bool m_byExtension = false;
+    QSet<QString> m_leftOut;
 };
+
+// The job's own backups (`backups`: resolved paths of its destinations or
+// archives) that lie inside the source folder `folder`, named as a walk of
+// `folder` names them.
+QStringList ownBackupsInside(const QString& folder, const QStringList& backups);
+
+// Why a file the walk met cannot be saved by an engine: a socket, fifo or
+// device; for an archive also a link that leads to no file. Empty when it can.
+QString unsavableReason(const SourceFile& file, bool archive);
 
 // Walks the folder tree `folder`: for each folder its path goes to the status
 // line, then each of its files in listing order (hidden ones too) is offered

@@ -5,8 +5,13 @@
 #include "engines/ZipArchiveWriter.h"
 #include "text/Texts.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirtavel {
 
@@ -28,15 +33,6 @@ enum ZipText : int
 
 constexpr int kCompressingPicture = 5;
 
-QString text(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
-
 void log(EngineContext& context, const QString& message, int logType)
 {
     context.log.SaveToLog(message, context.jobName, logType);
@@ -51,13 +47,8 @@ public:
 
     bool visit(const SourceFile& file) override
     {
-        if (file.kind == SourceKind::Special)
-            m_context.warnFile(
-                kGatherWarning, file.path,
-                QStringLiteral("Not a regular file (socket, fifo or device); skipped"));
-        else if (file.kind == SourceKind::Symlink && !QFileInfo(file.path).isFile())
-            m_context.warnFile(kGatherWarning, file.path,
-                               QStringLiteral("Link to a folder or to nothing; not followed"));
+        if (const QString reason = unsavableReason(file, true); !reason.isEmpty())
+            m_context.warnFile(kGatherWarning, file.path, reason);
         else
             m_list.append(file.path);
         return true;
@@ -82,7 +73,7 @@ EntryOutcome gather(const QString& folder, const QString& destino, EngineContext
 void warnLeftOut(EngineContext& context, int errorNumber, const QString& entryName)
 {
     ++context.filesLeftOut;
-    log(context, text(kCannotAdd) + QString::number(errorNumber) + entryName, kLogWarning);
+    log(context, leftOutText(errorNumber, entryName), kLogWarning);
 }
 
 // Orders every listed file; false when the front end asked to stop.
@@ -113,28 +104,61 @@ EntryOutcome ZipAddExt(const QString& folder, const QString& destino, EngineCont
     return gather(folder, destino, context, SourceFilter::extensionEntry(ext), arquivosZip);
 }
 
+QString leftOutText(int errorNumber, const QString& entryName)
+{
+    return textOrEmpty(kCannotAdd) + QString::number(errorNumber) + entryName;
+}
+
+QString cannotCreateText(const QString& reason)
+{
+    return textOrEmpty(kCannotCreate) + QLatin1Char(' ') + reason;
+}
+
+QString archiveFolderProblem(const QString& archivePath)
+{
+    const QString folder = QFileInfo(archivePath).absolutePath();
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info
+    {
+    };
+    if (::stat(native.constData(), &info) != 0)
+        return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(info.st_mode))
+        return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    if (::access(native.constData(), W_OK | X_OK) != 0)
+        return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
 bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& context,
              const Clock& clock)
 {
     job.Destino = ZipFileName(job.Destino, clock);
 
+    // The writer touches the disk only when it closes: a folder that cannot
+    // take the archive is said now, before anything else.
+    if (const QString problem = archiveFolderProblem(job.Destino); !problem.isEmpty()) {
+        log(context, cannotCreateText(problem), kLogError);
+        return false;
+    }
     // The previous archive stays until the new one is complete: the writer
     // builds it under a temporary name beside it and renames it over it.
     ZipArchiveWriter writer;
     if (writer.create(job.Destino) != 0) {
-        log(context, text(kCannotCreate), kLogError);
+        log(context, cannotCreateText(writer.lastErrorText()), kLogError);
         return false;
     }
-    log(context, text(kCreated), kLogInformation);
-    context.feedback.ShowStatus(text(kZipping));
+    log(context, textOrEmpty(kCreated), kLogInformation);
+    context.feedback.ShowStatus(textOrEmpty(kZipping));
 
     if (!orderFiles(arquivosZip, writer, context))
         return false;
 
     const QString password = job.Senha.size() < kShortestZipPassword ? QString() : job.Senha;
     context.feedback.TrocaIcon(kCompressingPicture);
-    if (writer.compress(password, job.ZIPLevel, job.Comentario) != 0)
-        log(context, text(kCannotCompress), kLogError);
+    // Said after the files left out at close, so that every 259 comes before it.
+    const bool compressFailed = writer.compress(password, job.ZIPLevel, job.Comentario) != 0;
+    const QString compressError = writer.lastErrorText();
 
     bool stopAsked = false;
     const std::int64_t filesBefore = context.filesDone;
@@ -151,8 +175,11 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
     const int closed = writer.close();
     for (const ZipArchiveWriter::LeftOut& file : writer.leftOut())
         warnLeftOut(context, file.errorNumber, file.entryName);
+    if (compressFailed)
+        log(context, textOrEmpty(kCannotCompress) + QLatin1Char(' ') + compressError, kLogError);
     if (closed != 0) {
-        log(context, text(kCannotClose), kLogError);
+        log(context, textOrEmpty(kCannotClose) + QLatin1Char(' ') + writer.lastErrorText(),
+            kLogError);
         return false;
     }
     return true;

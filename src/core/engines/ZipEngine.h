@@ -26,11 +26,24 @@ EntryOutcome ZipAddFolder(const QString& source, const QString& destino, EngineC
 EntryOutcome ZipAddExt(const QString& folder, const QString& destino, EngineContext& context,
                        const QString& ext, QStringList& arquivosZip);
 
+// The warning of a file left out of the archive: text 259, the library's error
+// number and the entry name, without separators.
+QString leftOutText(int errorNumber, const QString& entryName);
+
+// The error line of an archive that cannot be created: text 257 and the reason.
+QString cannotCreateText(const QString& reason);
+
+// Why the folder of an archive cannot take it (missing, not a folder, not
+// writable), naming the folder; empty when it can.
+QString archiveFolderProblem(const QString& archivePath);
+
 // Builds the archive at ZipFileName(job.Destino), which replaces job.Destino.
 // The archive is written beside any previous one and takes its place only when
 // complete. A file that cannot be read is left out with a warning (text 259).
-// True when the archive was completed; logs texts 257, 258, 260, 261 as they
-// occur. A stop asked through the feedback ends it with false and no archive.
+// True when the archive was completed; logs texts 257 (only that, with the
+// reason, when the archive cannot be created), 258, every 259, then 260 and
+// 261 with their reasons. A stop asked through the feedback ends it with false
+// and no archive.
 bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& context,
              const Clock& clock);
 

@@ -5,6 +5,7 @@
 #include "jobs/JobName.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
+#include "text/QuotedValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ QString JobFileError::message() const
 {
     if (key.isEmpty())
         return QStringLiteral("%1: %2").arg(file, reason);
-    return QStringLiteral("%1: key %2: %3 \"%4\"").arg(file, key, reason, value);
+    return QStringLiteral("%1: key %2: %3 %4").arg(file, key, reason, quotedValue(value));
 }
 
 JobFiles::JobFiles(QString programFolder) : m_folder(std::move(programFolder)) {}

@@ -1,5 +1,7 @@
 #include "jobs/JobName.h"
 
+#include "text/QuotedValue.h"
+
 #include <QFile>
 
 namespace mirtavel {
@@ -16,7 +18,7 @@ QString fileNameProblem(const QString& name, qsizetype maxBytes)
     if (QString problem = leavesFolderProblem(name); !problem.isEmpty())
         return problem;
     if (name.startsWith(QLatin1Char('.')))
-        return QStringLiteral("\"%1\" begins with a dot").arg(name);
+        return QStringLiteral("%1 begins with a dot").arg(quotedValue(name));
     if (QFile::encodeName(name).size() > maxBytes)
         return QStringLiteral("the name is longer than a file name may be");
     return QString();
@@ -27,13 +29,13 @@ QString fileNameProblem(const QString& name, qsizetype maxBytes)
 QString leavesFolderProblem(const QString& name)
 {
     if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("\"%1\" is not a file name").arg(name);
+        return QStringLiteral("%1 is not a file name").arg(quotedValue(name));
     for (const QChar ch : name) {
         if (ch == QLatin1Char('/') || ch == QLatin1Char('\\'))
-            return QStringLiteral("\"%1\" holds the folder separator \"%2\"")
-                .arg(name, QString(ch));
+            return QStringLiteral("%1 holds the folder separator \"%2\"")
+                .arg(quotedValue(name), QString(ch));
         if (ch.category() == QChar::Other_Control)
-            return QStringLiteral("\"%1\" holds a control character").arg(name);
+            return QStringLiteral("%1 holds a control character").arg(quotedValue(name));
     }
     return QString();
 }

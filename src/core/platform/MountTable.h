@@ -7,7 +7,7 @@
 namespace mirtavel {
 
 // One mounted file system: where it is mounted, its type ("ext4", "vfat") and
-// what it was mounted from ("/dev/sda1", "tmpfs", "srv:/share").
+// what was mounted ("/dev/sda1", "//srv/share" for CIFS, "srv:/export" for NFS).
 struct MountPoint
 {
     QString path;

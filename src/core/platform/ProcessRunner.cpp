@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace mirtavel {
 
@@ -22,15 +23,22 @@ bool SystemProcessRunner::isAvailable(const QString& program) const
     return !resolve(program).isEmpty();
 }
 
-ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
+QString SystemProcessRunner::prepare(QProcess& process, const ProcessRequest& request) const
 {
     const QString path = resolve(request.program);
     if (path.isEmpty())
-        return {false, QStringLiteral("%1 was not found").arg(request.program)};
-    QProcess process;
+        return QStringLiteral("%1 was not found").arg(request.program);
     process.setProgram(path);
     process.setArguments(request.arguments);
     process.setStandardOutputFile(QProcess::nullDevice());
+    return QString();
+}
+
+ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
+{
+    QProcess process;
+    if (QString error = prepare(process, request); !error.isEmpty())
+        return {false, error};
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(request.timeoutMs))
         return {false, QStringLiteral("%1: %2").arg(request.program, process.errorString())};
@@ -53,6 +61,28 @@ ProcessOutcome SystemProcessRunner::run(const ProcessRequest& request)
     if (!said.trimmed().isEmpty())
         error += QStringLiteral(": ") + said.trimmed();
     return {false, error};
+}
+
+ProcessOutcome SystemProcessRunner::start(const ProcessRequest& request)
+{
+    QProcess process;
+    if (QString error = prepare(process, request); !error.isEmpty())
+        return {false, error};
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // A detached program cannot be fed through a pipe: its input is a private
+    // file, opened by the program before startDetached returns, then removed.
+    QTemporaryFile input;
+    if (!request.input.isEmpty()) {
+        if (!input.open() || input.write(request.input) != request.input.size() || !input.flush())
+            return {false, QStringLiteral("%1: cannot hold its input: %2")
+                               .arg(request.program, input.errorString())};
+        process.setStandardInputFile(input.fileName());
+    } else {
+        process.setStandardInputFile(QProcess::nullDevice());
+    }
+    if (!process.startDetached())
+        return {false, QStringLiteral("%1: %2").arg(request.program, process.errorString())};
+    return {true, QString()};
 }
 
 } // namespace mirtavel

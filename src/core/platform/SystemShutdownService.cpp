@@ -1,5 +1,7 @@
 #include "platform/SystemShutdownService.h"
 
+#include "text/QuotedValue.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -34,7 +36,8 @@ PowerRightAnswer SystemShutdownService::powerOffRight()
     // "challenge" means the request itself may still be allowed; let it decide.
     if (answer == QLatin1String("yes") || answer == QLatin1String("challenge"))
         return {PowerRight::Granted, QString()};
-    return {PowerRight::Denied, QStringLiteral("logind answers \"%1\" to CanPowerOff").arg(answer)};
+    return {PowerRight::Denied,
+            QStringLiteral("logind answers %1 to CanPowerOff").arg(quotedValue(answer))};
 }
 
 PowerRequestAnswer SystemShutdownService::powerOff(int)
@@ -48,7 +51,8 @@ PowerRequestAnswer SystemShutdownService::powerOff(int)
 
 PowerRequestAnswer SystemShutdownService::powerOffRemote(const QString& host)
 {
-    const ProcessOutcome outcome = m_runner.run(remoteShutdownRequest(host));
+    // Started, not waited for: a host that does not answer must not hold the program up.
+    const ProcessOutcome outcome = m_runner.start(remoteShutdownRequest(host));
     return {outcome.ok, outcome.error};
 }
 

@@ -7,7 +7,8 @@
 namespace mirtavel {
 
 // The real power requests: systemd-logind over the system D-Bus for this
-// computer (CanPowerOff, then PowerOff), the ssh command for a remote one.
+// computer (CanPowerOff, then PowerOff), the ssh command for a remote one
+// (started without waiting for it; accepted means started).
 class SystemShutdownService final : public ShutdownService
 {
 public:

@@ -5,13 +5,13 @@
 #include "engines/CopyEngine.h"
 #include "engines/Destinations.h"
 #include "engines/EngineContext.h"
-#include "engines/Masks.h"
 #include "engines/ZipEngine.h"
 #include "feedback/RunFeedback.h"
 #include "jobs/JobFile.h"
 #include "jobs/JobName.h"
 #include "log/LogMe.h"
 #include "platform/RunLock.h"
+#include "schedule/JobExamination.h"
 #include "schedule/Schedule.h"
 #include "text/Texts.h"
 
@@ -28,17 +28,9 @@ namespace {
 constexpr int kStartText = 250;
 constexpr int kEndText = 251;
 constexpr int kInvalidMediaText = 255;
+constexpr int kDestinationFailedText = 270;
 constexpr int kArchiveWaitSeconds = 15;
 constexpr unsigned long kLockPollMilliseconds = 200;
-
-QString text(int number)
-{
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
 
 // Passes every call on and remembers whether the front end asked to stop, so
 // that every later step of the run knows.
@@ -81,14 +73,22 @@ QString writeBackName(const BackUpJob& job, const QString& readFrom)
     return QFileInfo(readFrom).completeBaseName();
 }
 
+// The job file the scan read; a record without one is taken from its Nome.
+QString scannedFile(const BackUpJob& job, const QString& readFrom)
+{
+    return readFrom.isEmpty() ? job.Nome + QLatin1String(kJobFileExtension) : readFrom;
+}
+
 // One run between its steps.
 class Run
 {
 public:
-    Run(RunServices& services, BackUpJob& record, QString saveName)
+    Run(RunServices& services, BackUpJob& record, QString saveName, QString scanned)
         : s(services), job(record), feedback(services.feedback), m_saveName(std::move(saveName)),
           m_fileExisted(QFileInfo::exists(
-              services.files.pathOf(m_saveName + QLatin1String(kJobFileExtension))))
+              services.files.pathOf(m_saveName + QLatin1String(kJobFileExtension)))),
+          m_scanned(std::move(scanned)),
+          m_scannedExisted(QFileInfo::exists(services.files.pathOf(m_scanned)))
     {}
 
     RunServices& s;
@@ -121,10 +121,19 @@ public:
         }
     }
 
-    void log(int textNumber, int type) { s.log.SaveToLog(text(textNumber), job.Nome, type); }
-    void alert(int textNumber)
+    void log(int textNumber, int type) { s.log.SaveToLog(textOrEmpty(textNumber), job.Nome, type); }
+    void warn(const QString& message) { s.log.SaveToLog(message, job.Nome, kLogWarning); }
+    void alert(int textNumber) { alert(textOrEmpty(textNumber)); }
+    void alert(const QString& message)
     {
-        step([&] { s.alerts.SendAlert(job, text(textNumber)); });
+        step([&] { s.alerts.SendAlert(job, message); });
+    }
+    // An error that fails the run: logged, alerted and kept for the front end.
+    void fail(const QString& message)
+    {
+        s.log.SaveToLog(message, job.Nome, kLogError);
+        outcome.failure = message;
+        alert(message);
     }
 
     // Waits for the run lock of the program folder; false when asked to stop meanwhile.
@@ -145,12 +154,13 @@ public:
     }
 
     // Whether the job is still due once the lock is had, and still there: a job
-    // deleted meanwhile does not run.
+    // deleted meanwhile does not run. The file the scan read tells, whatever
+    // name the run writes back under.
     bool stillDue() const
     {
-        const JobReadResult fresh = s.files.ReadBK(m_saveName + QLatin1String(kJobFileExtension));
+        const JobReadResult fresh = s.files.ReadBK(m_scanned);
         if (fresh.missing)
-            return !m_fileExisted;
+            return !m_scannedExisted;
         if (!fresh)
             return true;
         BackUpJob again = *fresh.job;
@@ -166,57 +176,90 @@ public:
         std::function<EntryOutcome(const QString& folder, const QString& ext)> ext;
     };
 
-    // Each non-empty source entry in index order; a kind other than "folder",
-    // "file" or "ext" (exactly so) is passed over. An entry that fails as a whole
-    // switches the busy indicator off and the run goes on with the next one.
-    void forEachEntry(const EntryHandlers& handle)
+    // Each non-empty source entry in index order. One that cannot run (missing,
+    // relative, of an unknown kind) is a warning and saves nothing; one that
+    // ends early is a warning, switches the busy indicator off and the run goes
+    // on with the next. A destination that fails ends them all.
+    void forEachEntry(const JobExamination& sources, EngineContext& engines,
+                      const EntryHandlers& handle)
     {
-        for (std::size_t j = 0; j < kSlotCount && !feedback.stopped(); ++j) {
-            const QString& local = job.Local[j];
-            const QString& kind = job.LocalTipo[j];
-            if (local.isEmpty())
+        for (const EntryExamination& entry : sources.entries) {
+            if (feedback.stopped() || outcome.destinationFailed)
+                return;
+            if (!entry.runs()) {
+                // A file entry names one file: it is left out like any other.
+                if (entry.kind == QLatin1String("file"))
+                    ++engines.filesLeftOut;
+                warn(entryProblemText(job, entry));
                 continue;
-            EntryOutcome entry;
+            }
+            if (!entry.ownBackups.isEmpty())
+                warn(ownBackupsText(entry, sources.media.destination));
+            EntryOutcome result;
+            bool ended = false;
             step([&] {
-                if (kind == QLatin1String("folder"))
-                    entry = handle.folder(local);
-                else if (kind == QLatin1String("file"))
-                    entry = handle.file(local);
-                else if (kind == QLatin1String("ext"))
-                    entry = handle.ext(MaskFolder(local), MaskExt(local));
+                if (entry.kind == QLatin1String("folder"))
+                    result = handle.folder(entry.local);
+                else if (entry.kind == QLatin1String("file"))
+                    result = handle.file(entry.local);
+                else
+                    result = handle.ext(entry.folder, entry.extension);
+                ended = true;
             });
-            if (!entry.failure.isEmpty())
+            if (result.destinationFailed) {
+                outcome.destinationFailed = true;
+                fail(textOrEmpty(kDestinationFailedText) + engines.destinationFailure);
+            } else if (!result.failure.isEmpty()) {
+                warn(entryFailureText(job, entry, result.failure));
                 busy(false);
+            } else if (ended && !result.stopped) {
+                m_savedAnEntry = true;
+            }
         }
     }
 
-    void runCopies(EngineContext& engines)
+    // A run that could save none of its sources is an error, never a clean run.
+    bool savedNothing()
     {
-        forEachEntry({
-            [&](const QString& local) { return CopyFolder(local, job.Destino, engines); },
-            [&](const QString& local) { return CopyOneFile(local, job.Destino, engines); },
-            [&](const QString& folder, const QString& ext) {
-                return CopyExt(folder, job.Destino, engines, ext);
-            },
-        });
+        if (m_savedAnEntry || feedback.stopped() || outcome.destinationFailed)
+            return false;
+        outcome.nothingSaved = true;
+        fail(nothingSavedText());
+        return true;
     }
 
-    void runArchive(EngineContext& engines)
+    void runCopies(const JobExamination& sources, EngineContext& engines)
+    {
+        forEachEntry(
+            sources, engines,
+            {
+                [&](const QString& local) { return CopyFolder(local, job.Destino, engines); },
+                [&](const QString& local) { return CopyOneFile(local, job.Destino, engines); },
+                [&](const QString& folder, const QString& ext) {
+                    return CopyExt(folder, job.Destino, engines, ext);
+                },
+            });
+        savedNothing();
+    }
+
+    void runArchive(const JobExamination& sources, EngineContext& engines)
     {
         QStringList arquivosZip;
-        forEachEntry({
-            [&](const QString& local) {
-                return ZipAddFolder(local, job.Destino, engines, arquivosZip);
-            },
-            [&](const QString& local) {
-                arquivosZip << local;
-                return EntryOutcome::done();
-            },
-            [&](const QString& folder, const QString& ext) {
-                return ZipAddExt(folder, job.Destino, engines, ext, arquivosZip);
-            },
-        });
-        if (feedback.stopped())
+        forEachEntry(sources, engines,
+                     {
+                         [&](const QString& local) {
+                             return ZipAddFolder(local, job.Destino, engines, arquivosZip);
+                         },
+                         [&](const QString& local) {
+                             arquivosZip << local;
+                             return EntryOutcome::done();
+                         },
+                         [&](const QString& folder, const QString& ext) {
+                             return ZipAddExt(folder, job.Destino, engines, ext, arquivosZip);
+                         },
+                     });
+        // An archive of nothing would replace the last good one.
+        if (feedback.stopped() || savedNothing())
             return;
 
         // A failure inside MakeZip is taken as made: the wait below tells.
@@ -233,6 +276,7 @@ public:
         log(outcomeText, zipOutcomeLogType(made, visible));
         if (!made || !visible) {
             outcome.archiveFailed = true;
+            outcome.failure = textOrEmpty(outcomeText);
             alert(outcomeText);
         }
     }
@@ -282,7 +326,10 @@ public:
 private:
     QString m_saveName;
     bool m_fileExisted; // the job file the run writes back was there at its start
+    QString m_scanned;  // the job file the record was read from
+    bool m_scannedExisted;
     bool m_busy = false;
+    bool m_savedAnEntry = false;
 };
 
 } // namespace
@@ -291,12 +338,14 @@ RunSequence::RunSequence(RunServices services) : m_services(services) {}
 
 RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
 {
+    // A job already in the failed state is in the same outage: no new alert.
+    const bool alreadyFailed = job.BIcon == kStateMediaFailed;
     if (job.BIcon == kStateMediaFailed)
         job.BIcon = kStateRan;
     if (!isDue(job, m_services.clock.now()))
         return {};
 
-    Run run(m_services, job, writeBackName(job, readFrom));
+    Run run(m_services, job, writeBackName(job, readFrom), scannedFile(job, readFrom));
     run.outcome.due = true;
     m_services.log.resetCounts();
 
@@ -314,25 +363,36 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
     run.busy(true);
     const QString savedDestino = job.Destino;
 
-    MediaCheck media;
-    run.step(
-        [&] { media = CheckDestino(job, m_services.log, m_services.clock, m_services.mounts); });
-    if (!media) {
+    const MediaPlace place{m_services.mounts, m_services.files.folder(),
+                           m_services.clock.now().date()};
+    MediaVerdict media;
+    media.failure = QStringLiteral("the destination cannot be examined");
+    // The log says why once per outage, and whenever the job is started by hand.
+    const bool sayWhy = !alreadyFailed || job.RunNow == kTrue;
+    run.step([&] { media = CheckDestino(job, m_services.log, place, sayWhy); });
+    if (!media.ok()) {
         job.BIcon = kStateMediaFailed;
         job.Destino = savedDestino;
         run.outcome.mediaFailed = true;
-        run.alert(kInvalidMediaText);
+        run.outcome.failure = media.logMessage(savedDestino);
+        if (!alreadyFailed)
+            run.alert(kInvalidMediaText);
         run.writeBack(false);
         run.busy(false);
         return run.finish();
     }
 
     run.log(kStartText, kLogInformation);
+    JobExamination sources;
+    run.step([&] { sources = examineSources(job, media); });
+    if (sources.shortPassword)
+        run.warn(shortPasswordText());
     EngineContext engines{m_services.log, run.feedback, job.Nome, Excecoes::fromJob(job)};
+    engines.ownBackups = sources.ownBackups;
     if (job.Tipo != 0)
-        run.runArchive(engines);
+        run.runArchive(sources, engines);
     else
-        run.runCopies(engines);
+        run.runCopies(sources, engines);
     run.countEngines(engines);
 
     if (run.feedback.stopped()) {

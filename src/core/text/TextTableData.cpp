@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 396> kTextTable{{
+const std::array<TextEntry, 406> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -170,6 +170,11 @@ const std::array<TextEntry, 396> kTextTable{{
           "verifique o drive de destino."},
     {265, "Erro no processo ZIP"},
     {266, "Gravando em mídia válida do tipo :"},
+    {267, "A senha tem menos de 4 caracteres: o arquivo ZIP é gravado sem senha."},
+    {268, "O destino está dentro desta fonte e fica de fora dela: "},
+    {269, "O destino não pode receber o backup: "},
+    {270, "O destino falhou durante o backup: "},
+    {271, "Nenhuma fonte pôde ser salva."},
     {284, "Não foi possível abrir o arquivo : "},
     {285, "&Fechar"},
     {286, "Este computador será desligado em 15 segundos. Para cancelar o desligamento clique no "
@@ -380,6 +385,11 @@ const std::array<TextEntry, 396> kTextTable{{
            "destinations directory."},
     {1165, "ZIP process error"},
     {1166, "Writing in valid media type :"},
+    {1167, "The password has fewer than 4 characters: the ZIP file is written without a password."},
+    {1168, "The destination lies inside this source and is left out of it: "},
+    {1169, "The destination cannot take the backup: "},
+    {1170, "The destination failed during the backup: "},
+    {1171, "No source could be saved."},
     {1184, "Can't open file: "},
     {1185, "&Close"},
     {1186, "This machine will be shutdown in 15 seconds. To calcel pres buton Cancel above."},

@@ -61,4 +61,13 @@ std::int16_t languageFromLocale()
     return kEnglish;
 }
 
+QString textOrEmpty(int n)
+{
+    try {
+        return ResText(n);
+    } catch (const MissingText&) {
+        return QString();
+    }
+}
+
 } // namespace mirtavel

@@ -33,6 +33,9 @@ private:
 // Throws MissingText when that number holds no text.
 QString ResText(int n);
 QString ResText(int n, std::int16_t languageOffset);
+// Text N in the language in force, or an empty text when there is none: for log
+// lines and alerts, which go out without their words rather than not at all.
+QString textOrEmpty(int n);
 
 // The offset that follows the user's locale when no choice is stored.
 std::int16_t languageFromLocale();

@@ -1,6 +1,5 @@
 #include "log/FrmLOGView.h"
 
-#include "editor/EditorTexts.h"
 #include "log/LogEntryModel.h"
 #include "log/PrinterChoice.h"
 #include "platform/SettingsStore.h"
@@ -59,7 +58,7 @@ FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterC
     m_list = new ReportList(m_model, LogEntryModel::SortRole, this);
     m_list->setObjectName(QStringLiteral("lvLOG"));
     m_list->header()->setStretchLastSection(false);
-    m_list->setAccessibleName(text(408));
+    m_list->setAccessibleName(textOrEmpty(408));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -75,13 +74,13 @@ FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterC
 void FrmLOGView::buildMenus()
 {
     QMenu* logMenu = menuBar()->addMenu(QStringLiteral("&LOG"));
-    m_print = logMenu->addAction(text(287), this, &FrmLOGView::printLog);
+    m_print = logMenu->addAction(textOrEmpty(287), this, &FrmLOGView::printLog);
     m_print->setObjectName(QStringLiteral("MnuPrint"));
     m_print->setShortcut(QKeySequence::Print);
     logMenu->addSeparator();
-    m_clear = logMenu->addAction(text(288), this, &FrmLOGView::clearLog);
+    m_clear = logMenu->addAction(textOrEmpty(288), this, &FrmLOGView::clearLog);
     m_clear->setObjectName(QStringLiteral("MnuClear"));
-    m_close = menuBar()->addAction(text(285), this, &QWidget::close);
+    m_close = menuBar()->addAction(textOrEmpty(285), this, &QWidget::close);
     m_close->setObjectName(QStringLiteral("MnuFechar"));
 }
 
@@ -129,7 +128,7 @@ bool FrmLOGView::ViewMyLOG(const QString& path)
     }
     if (!probe.open(QIODevice::ReadOnly)) {
         m_dialogs.message(this, QMessageBox::Warning, windowTitle(),
-                          text(284) + path + QStringLiteral("\r\n") + probe.errorString(),
+                          textOrEmpty(284) + path + QStringLiteral("\r\n") + probe.errorString(),
                           QMessageBox::Ok);
         return false;
     }
@@ -218,7 +217,7 @@ void FrmLOGView::clearLog()
     if (m_path.isEmpty())
         return;
     const QMessageBox::StandardButton answer =
-        m_dialogs.message(this, QMessageBox::Question, windowTitle(), text(289),
+        m_dialogs.message(this, QMessageBox::Question, windowTitle(), textOrEmpty(289),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

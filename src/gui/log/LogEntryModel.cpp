@@ -29,14 +29,10 @@ QString chronologicalKey(const QString& dateTime)
 QString levelName(LogLevel level)
 {
     const int number = level == LogLevel::Error ? 241 : level == LogLevel::Warning ? 242 : 243;
-    try {
-        QString text = ResText(number).trimmed();
-        if (text.endsWith(QLatin1Char(':')))
-            text.chop(1);
-        return text;
-    } catch (const MissingText&) {
-        return levelWord(level);
-    }
+    QString name = textOrEmpty(number).trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.isEmpty() ? levelWord(level) : name;
 }
 
 } // namespace

@@ -76,11 +76,11 @@ QVariant ArchiveEntryModel::headerData(int section, Qt::Orientation orientation,
         return {};
     switch (section) {
     case FileColumn:
-        return ResText(197);
+        return textOrEmpty(197);
     case SizeColumn:
         return QStringLiteral("KB");
     case FolderColumn:
-        return ResText(198);
+        return textOrEmpty(198);
     default:
         return QString();
     }

@@ -1,10 +1,10 @@
 #include "restore/FrmRestaura.h"
 
-#include "editor/EditorTexts.h"
 #include "engines/FormatSize.h"
 #include "platform/SettingsStore.h"
 #include "restore/ArchiveEntryModel.h"
 #include "restore/JobArchives.h"
+#include "text/Texts.h"
 #include "ui/Dialogs.h"
 #include "ui/ReportList.h"
 #include "ui/WindowLayout.h"
@@ -55,7 +55,7 @@ QString outcomeText(const RestoreResult& result)
     if (!result.errorText.isEmpty())
         parts << result.errorText;
     if (!result.failures.empty()) {
-        QString list = text(404);
+        QString list = textOrEmpty(404);
         for (std::size_t i = 0; i < result.failures.size() && i < kFailuresShown; ++i) {
             const RestoreFailure& failure = result.failures[i];
             list += QLatin1Char('\n') + failure.entryName + QStringLiteral(": ") + failure.reason;
@@ -190,17 +190,17 @@ void FrmRestaura::buildWidgets()
 
 void FrmRestaura::loadCaptions()
 {
-    setWindowTitle(text(299));
-    m_open->setText(text(120));
-    m_extract->setText(text(300));
-    m_extractSelected->setText(text(400));
-    m_test->setText(text(401));
-    m_close->setText(text(222));
+    setWindowTitle(textOrEmpty(299));
+    m_open->setText(textOrEmpty(120));
+    m_extract->setText(textOrEmpty(300));
+    m_extractSelected->setText(textOrEmpty(400));
+    m_test->setText(textOrEmpty(401));
+    m_close->setText(textOrEmpty(222));
     m_exit->setText(QStringLiteral("Sair"));
-    m_cancel->setText(text(141));
-    m_list->setAccessibleName(text(405));
-    m_progress->setAccessibleName(text(301));
-    m_jobArchiveMenu->setTitle(text(406));
+    m_cancel->setText(textOrEmpty(141));
+    m_list->setAccessibleName(textOrEmpty(405));
+    m_progress->setAccessibleName(textOrEmpty(301));
+    m_jobArchiveMenu->setTitle(textOrEmpty(406));
 }
 
 void FrmRestaura::DrawGRID()
@@ -236,7 +236,7 @@ void FrmRestaura::fillJobArchiveMenu()
         m_open->setPopupMode(QToolButton::DelayedPopup);
         return;
     }
-    m_jobArchiveMenu->addSection(text(406));
+    m_jobArchiveMenu->addSection(textOrEmpty(406));
     const QLocale locale;
     for (const JobArchive& archive : archives) {
         const QString label = QStringLiteral("%1: %2 (%3)")
@@ -267,8 +267,8 @@ void FrmRestaura::chooseArchive()
 {
     // File names are case-sensitive here: archives made elsewhere may spell the
     // extension any way.
-    const QString filter = text(203) + QStringLiteral(" (*.zip *.ZIP *.Zip)");
-    const QString chosen = m_dialogs.openFile(this, text(202), openFolder(), filter);
+    const QString filter = textOrEmpty(203) + QStringLiteral(" (*.zip *.ZIP *.Zip)");
+    const QString chosen = m_dialogs.openFile(this, textOrEmpty(202), openFolder(), filter);
     if (chosen.trimmed().isEmpty())
         return;
     openArchive(chosen.trimmed());
@@ -307,7 +307,7 @@ bool FrmRestaura::askPassword(QString& password)
 {
     if (!m_reader.anyEncrypted())
         return true;
-    const std::optional<QString> typed = m_dialogs.password(this, windowTitle(), text(402));
+    const std::optional<QString> typed = m_dialogs.password(this, windowTitle(), textOrEmpty(402));
     if (!typed)
         return false;
     password = *typed;
@@ -327,7 +327,7 @@ void FrmRestaura::extract(bool selectedOnly)
 {
     const QString stored =
         m_settings.value(layoutApplication(), kFilesSection, kExtractKey, m_programFolder);
-    const QString folder = m_dialogs.chooseFolder(this, text(200), stored);
+    const QString folder = m_dialogs.chooseFolder(this, textOrEmpty(200), stored);
     if (folder.isEmpty())
         return;
     RestoreRequest request;
@@ -369,7 +369,7 @@ void FrmRestaura::startTask(RestoreRequest request)
     m_result = {};
     m_cancelAsked = false;
     m_progressSteps = 0;
-    m_panels[0]->setText(text(301));
+    m_panels[0]->setText(textOrEmpty(301));
     m_progress->setValue(0);
     m_progress->setVisible(true);
     m_cancel->setVisible(true);
@@ -412,14 +412,14 @@ void FrmRestaura::finishTask()
 
     const bool extracting = m_request.mode == RestoreRequest::Extract;
     if (m_result.cancelled) {
-        m_dialogs.message(this, QMessageBox::Information, windowTitle(), text(407),
+        m_dialogs.message(this, QMessageBox::Information, windowTitle(), textOrEmpty(407),
                           QMessageBox::Ok);
     } else if (!m_result.whole()) {
         m_dialogs.message(this, QMessageBox::Warning, windowTitle(), outcomeText(m_result),
                           QMessageBox::Ok);
     } else {
         m_dialogs.message(this, QMessageBox::Information, windowTitle(),
-                          text(extracting ? 302 : 403), QMessageBox::Ok);
+                          textOrEmpty(extracting ? 302 : 403), QMessageBox::Ok);
     }
     if (extracting && !m_request.folder.isEmpty())
         m_settings.setValue(layoutApplication(), kFilesSection, kExtractKey, m_request.folder);

@@ -63,7 +63,7 @@ AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& 
     SystemProcessRunner runner;
     SystemClock clock;
     SendMail sender(settings, transport, runner, clock, localHostName());
-    return sender.SendEmail(ResText(254), ResText(414));
+    return sender.SendEmail(textOrEmpty(254), textOrEmpty(414));
 }
 
 } // namespace
@@ -184,19 +184,19 @@ void FrmConfig::buildWidgets()
 
 void FrmConfig::loadCaptions()
 {
-    setWindowTitle(text(233));
-    m_autoStartBox->setText(text(234));
-    m_banner->setText(text(235));
-    m_options[0]->setText(text(246));
-    m_options[1]->setText(text(236));
-    m_options[2]->setText(text(237));
-    m_recipient->setAccessibleName(plainCaption(text(236)));
-    m_netSendTarget->setAccessibleName(plainCaption(text(237)));
+    setWindowTitle(textOrEmpty(233));
+    m_autoStartBox->setText(textOrEmpty(234));
+    m_banner->setText(textOrEmpty(235));
+    m_options[0]->setText(textOrEmpty(246));
+    m_options[1]->setText(textOrEmpty(236));
+    m_options[2]->setText(textOrEmpty(237));
+    m_recipient->setAccessibleName(plainCaption(textOrEmpty(236)));
+    m_netSendTarget->setAccessibleName(plainCaption(textOrEmpty(237)));
     for (int i = 0; i < 5; ++i)
-        m_smtpLabels[i]->setText(text(kSmtpFields[i].labelText));
-    m_testButton->setText(text(410));
-    m_save->setText(text(144));
-    m_cancel->setText(text(141));
+        m_smtpLabels[i]->setText(textOrEmpty(kSmtpFields[i].labelText));
+    m_testButton->setText(textOrEmpty(410));
+    m_save->setText(textOrEmpty(144));
+    m_cancel->setText(textOrEmpty(141));
 }
 
 void FrmConfig::loadValues()
@@ -244,7 +244,8 @@ void FrmConfig::accept()
     if (selectedChannel() == AlertChannel::Email &&
         (m_recipient->text().trimmed().isEmpty() || m_smtpBoxes[0]->text().trimmed().isEmpty() ||
          m_smtpBoxes[3]->text().trimmed().isEmpty())) {
-        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), text(309), QMessageBox::Ok);
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(309),
+                          QMessageBox::Ok);
         return;
     }
     // Nothing is stored unless every value can be.
@@ -261,7 +262,7 @@ void FrmConfig::accept()
     if (problem.isEmpty())
         problem = m_autoStart.choose(m_autoStartBox->isChecked());
     if (!problem.isEmpty()) {
-        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), text(415) + problem,
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(415) + problem,
                           QMessageBox::Ok);
         return;
     }
@@ -273,7 +274,7 @@ void FrmConfig::sendTestMessage()
     if (m_sender)
         return;
     m_testButton->setEnabled(false);
-    m_testOutcome->setText(text(411));
+    m_testOutcome->setText(textOrEmpty(411));
     m_testOutcome->setVisible(true);
 
     const std::map<AlertKey, QString> values = typedValues();
@@ -294,7 +295,8 @@ void FrmConfig::sendTestMessage()
 
 void FrmConfig::showTestOutcome(const AlertOutcome& outcome, const QString& recipient)
 {
-    m_testOutcome->setText(outcome.sent ? text(412) + recipient : text(413) + outcome.error);
+    m_testOutcome->setText(outcome.sent ? textOrEmpty(412) + recipient
+                                        : textOrEmpty(413) + outcome.error);
     emit testMessageFinished(outcome.sent);
 }
 

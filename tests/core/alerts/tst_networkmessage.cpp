@@ -20,6 +20,12 @@ public:
 
 const QString kHostile = u"it's \"done\"; rm -rf ~ $(reboot) `id` | > & \\ *"_s;
 
+bool writeRelease(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
 } // namespace
 
 // The stand-ins live in a folder that is the runner's only search path, so no
@@ -119,9 +125,13 @@ private slots:
         QVERIFY(channel.send(u"*"_s, u"m"_s).contains(u"wall"_s));
     }
 
-    // Channel 2 with no target stored goes to everyone on this computer.
-    void sentAlertDefaultsToEveryone()
+    // Channel 2 with no target stored goes to everyone on this computer. A run's
+    // alert starts the programs and goes on: the stand-in wall is still waiting
+    // for its release when SendAlert returns, and gets the text afterwards.
+    void sentAlertDefaultsToEveryoneWithoutWaiting()
     {
+        const QString release = bin() + u"/release"_s;
+        QVERIFY(testing::makeStandIn(bin(), u"wall"_s, 0, release));
         setDefaultLang(kPortuguese);
         QTemporaryDir config;
         SettingsStore store(config.path());
@@ -134,10 +144,13 @@ private slots:
         const AlertOutcome outcome = sender.SendAlert(BackUpJob{}, ResText(264));
         QVERIFY2(outcome.sent, qPrintable(outcome.error));
         QCOMPARE(outcome.channel, AlertChannel::NetworkMessage);
-        QCOMPARE(testing::standInInput(bin(), u"wall"_s), ResText(264).toUtf8() + '\n');
-        QCOMPARE(
+        QVERIFY(!QFile::exists(bin() + u"/wall.stdin"_s));
+        QVERIFY(writeRelease(release));
+        QTRY_COMPARE_WITH_TIMEOUT(testing::standInInput(bin(), u"wall"_s),
+                                  ResText(264).toUtf8() + '\n', 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(
             testing::standInArguments(bin(), u"notify-send"_s).value_or(QStringList()).value(2),
-            ResText(303));
+            ResText(303), 60000);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "AlertDoubles.h"
 #include "SmtpTestServer.h"
 #include "alerts/ShutdownAfterBackup.h"
+#include "platform/SystemShutdownService.h"
 #include "platform/TextCodec.h"
 #include "text/Texts.h"
 
@@ -188,6 +189,17 @@ private slots:
             testing::standInArguments(bin.path(), u"ssh"_s),
             std::optional(QStringList{u"-o"_s, u"BatchMode=yes"_s, u"-o"_s, u"ConnectTimeout=10"_s,
                                       u"--"_s, u"server-1"_s, u"systemctl"_s, u"poweroff"_s}));
+    }
+
+    // A host that does not answer must not hold the program up: started, not waited for.
+    void remoteShutdownIsNotWaitedFor()
+    {
+        RecordingRunner runner;
+        SystemShutdownService service(runner);
+        QVERIFY(service.powerOffRemote(u"server-1"_s).accepted);
+        QCOMPARE(runner.requests.size(), 1);
+        QCOMPARE(runner.requests.first().arguments, remoteShutdownRequest(u"server-1"_s).arguments);
+        QCOMPARE(runner.waited, 0);
     }
 
     void disabledServiceRefuses()

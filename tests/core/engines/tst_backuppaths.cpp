@@ -84,17 +84,25 @@ private slots:
         QTest::newRow("upper case file") << tmp << QStringLiteral("x.TMP") << true;
         QTest::newRow("longer extension") << tmp << QStringLiteral("x.tmpl") << false;
         QTest::newRow("no extension") << tmp << QStringLiteral("TMP") << false;
-        QTest::newRow("short slot padded")
-            << QStringList{QStringLiteral("C")} << QStringLiteral("a.c") << false;
-        QTest::newRow("long slot cut")
-            << QStringList{QStringLiteral("TMPL")} << QStringLiteral("a.tmp") << true;
+        QTest::newRow("dots before") << tmp << QStringLiteral("notes.v2.tmp") << true;
+        QTest::newRow("hidden file") << tmp << QStringLiteral(".hidden.tmp") << true;
+        QTest::newRow("written lower case")
+            << QStringList{QStringLiteral("tmp")} << QStringLiteral("a.TMP") << true;
+        QTest::newRow("written with a dot")
+            << QStringList{QStringLiteral(".tmp")} << QStringLiteral("a.tmp") << true;
+        QTest::newRow("written as a mask")
+            << QStringList{QStringLiteral(" *.tmp ")} << QStringLiteral("a.tmp") << true;
+        QTest::newRow("one letter")
+            << QStringList{QStringLiteral("C")} << QStringLiteral("a.c") << true;
+        QTest::newRow("four letters whole")
+            << QStringList{QStringLiteral("TMPL")} << QStringLiteral("a.tmp") << false;
+        QTest::newRow("two parts")
+            << QStringList{QStringLiteral("tar.gz")} << QStringLiteral("a.TAR.GZ") << true;
         QTest::newRow("second slot") << QStringList{QStringLiteral("BAK"), QStringLiteral("TMP")}
                                      << QStringLiteral("a.tmp") << true;
-        QTest::newRow("slot 0 blank decides")
-            << QStringList{QString(), QStringLiteral("TMP")} << QStringLiteral("a.tmp") << false;
-        QTest::newRow("walk stops at a blank slot")
-            << QStringList{QStringLiteral("BAK"), QString(), QStringLiteral("TMP")}
-            << QStringLiteral("a.tmp") << false;
+        QTest::newRow("after a blank slot")
+            << QStringList{QString(), QStringLiteral("TMP")} << QStringLiteral("a.tmp") << true;
+        QTest::newRow("none") << QStringList{} << QStringLiteral("a.tmp") << false;
     }
     void exceptions()
     {
@@ -105,8 +113,28 @@ private slots:
         for (int i = 0; i < entries.size(); ++i)
             job.LocalEX[static_cast<std::size_t>(i)] = entries.at(i);
         const Excecoes table = Excecoes::fromJob(job);
-        QCOMPARE(table.slot(19), QStringLiteral("   "));
+        QCOMPARE(table.slot(19), QString());
         QCOMPARE(table.inForce() && table.excludes(file), excluded);
+    }
+
+    void entryExtension_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("posix") << QStringLiteral("/docs/*.txt") << QStringLiteral("TXT");
+        QTest::newRow("dot in the folder")
+            << QStringLiteral("/docs/rel.2/*.txt") << QStringLiteral("TXT");
+        QTest::newRow("two parts") << QStringLiteral("/a/*.tar.gz") << QStringLiteral("TAR.GZ");
+        QTest::newRow("long") << QStringLiteral("/a/*.markdown") << QStringLiteral("MARKDOWN");
+        QTest::newRow("windows") << QStringLiteral("C:\\Docs\\*.doc") << QStringLiteral("DOC");
+        QTest::newRow("no mask") << QStringLiteral("/docs") << QString();
+        QTest::newRow("star alone") << QStringLiteral("/docs/*") << QString();
+    }
+    void entryExtension()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, ext);
+        QCOMPARE(mirtavel::entryExtension(entry), ext);
     }
 
     void statusText_data()

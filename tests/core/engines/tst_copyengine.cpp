@@ -112,7 +112,6 @@ private:
 private slots:
     void init()
     {
-        // No "." in these paths: extension entries look for the first dot of a path.
         m_dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/mvcopy-XXXXXX"));
         m_src = m_dir->filePath(QStringLiteral("src"));
         m_dst = m_dir->filePath(QStringLiteral("dst"));
@@ -162,8 +161,11 @@ private slots:
                               QStringLiteral("y.TMP"), QStringLiteral("z.tmpl")};
         QTest::newRow("TMP") << QStringList{QStringLiteral("TMP")}
                              << QStringList{QStringLiteral("z.tmpl")};
-        QTest::newRow("short C") << QStringList{QStringLiteral("C")} << all;
-        QTest::newRow("slot 0 blank") << QStringList{QString(), QStringLiteral("TMP")} << all;
+        QTest::newRow("written as a mask")
+            << QStringList{QStringLiteral("*.tmp")} << QStringList{QStringLiteral("z.tmpl")};
+        QTest::newRow("other extension") << QStringList{QStringLiteral("C")} << all;
+        QTest::newRow("after a blank slot") << QStringList{QString(), QStringLiteral("TMP")}
+                                            << QStringList{QStringLiteral("z.tmpl")};
         QTest::newRow("none") << QStringList{} << all;
     }
     void exceptions()
@@ -189,19 +191,23 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QStringList>("copied");
         QTest::newRow("doc") << QStringLiteral("*.doc")
-                             << QStringList{QStringLiteral("Sub/b.DOC"), QStringLiteral("a.doc")};
-        QTest::newRow("folder part with a dot") << QStringLiteral("rel.2/*.doc") << QStringList{};
+                             << QStringList{QStringLiteral("Sub/b.DOC"), QStringLiteral("a.doc"),
+                                            QStringLiteral("f.final.doc"),
+                                            QStringLiteral("rel.2/d.doc")};
+        QTest::newRow("folder part with a dot")
+            << QStringLiteral("rel.2/*.doc") << QStringList{QStringLiteral("rel.2/d.doc")};
     }
     void extensionEntries()
     {
         QFETCH(QString, entry);
         QFETCH(QStringList, copied);
-        for (const char* name : {"a.doc", "Sub/b.DOC", "c.docx", "rel.2/d.doc", "e.xls"})
+        for (const char* name :
+             {"a.doc", "Sub/b.DOC", "c.docx", "rel.2/d.doc", "e.xls", "f.final.doc"})
             writeTestFile(src(QLatin1String(name)), "x");
         const QString local = src(entry);
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback, {QStringLiteral("DOC")}); // not applied here
-        QVERIFY(CopyExt(MaskFolder(local), destino, ctx, MaskExt(local)).ok());
+        QVERIFY(CopyExt(MaskFolder(local), destino, ctx, entryExtension(local)).ok());
         QStringList files;
         for (const QString& path : treeOf(m_dst)) {
             const QString prefix = QStringLiteral("Root") + m_src + QLatin1Char('/');

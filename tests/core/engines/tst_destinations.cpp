@@ -35,7 +35,7 @@ private slots:
     void initTestCase()
     {
         m_root = QFileInfo(m_dir.path()).canonicalFilePath();
-        for (const char* folder : {"usb stick", "cd", "usb stick/deep"})
+        for (const char* folder : {"usb stick", "cd", "usb stick/deep", "share"})
             QVERIFY(QDir().mkpath(at(QLatin1String(folder))));
         QVERIFY(QFile::link(at(QStringLiteral("usb stick")), at(QStringLiteral("to-usb"))));
         m_table = mountLine(1, QStringLiteral("/"), "ext4") +
@@ -54,6 +54,7 @@ private slots:
         QCOMPARE(mounts.size(), std::size_t{6});
         QCOMPARE(mounts[1].path, at(QStringLiteral("usb stick")));
         QCOMPARE(mounts[1].fileSystem, QStringLiteral("ext4"));
+        QCOMPARE(mounts[1].source, QStringLiteral("/dev/sd2"));
     }
 
     void driveFileSystem_data()
@@ -108,41 +109,81 @@ private slots:
         QVERIFY(!drive.fileSystem.isEmpty());
     }
 
+    void resolveNetworkDestination_data()
+    {
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<QString>("resolved"); // empty: no share mounted for it
+        QTest::newRow("cifs share")
+            << QStringLiteral("//srv/share/bk") << QStringLiteral("/n/share/bk");
+        QTest::newRow("windows form, other case")
+            << QStringLiteral("\\\\SRV\\Share\\dados.zip") << QStringLiteral("/n/share/dados.zip");
+        QTest::newRow("trailing separator kept")
+            << QStringLiteral("//srv/share/bk/") << QStringLiteral("/n/share/bk/");
+        QTest::newRow("deeper share wins")
+            << QStringLiteral("//srv/share/sub/bk") << QStringLiteral("/n/sub/bk");
+        QTest::newRow("share root") << QStringLiteral("//srv/share") << QStringLiteral("/n/share");
+        QTest::newRow("nfs export")
+            << QStringLiteral("//nas/export/bk") << QStringLiteral("/n/nfs/bk");
+        QTest::newRow("nfs keeps letter case") << QStringLiteral("//nas/Export/bk") << QString();
+        QTest::newRow("other server") << QStringLiteral("//other/share/bk") << QString();
+        QTest::newRow("a disk is no share") << QStringLiteral("//dev/sda1/bk") << QString();
+    }
+    void resolveNetworkDestination()
+    {
+        QFETCH(QString, destino);
+        QFETCH(QString, resolved);
+        const QByteArray table = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                 "2 1 0:50 / /n/share rw - cifs //srv/share rw\n"
+                                 "3 1 0:51 / /n/sub rw - cifs //srv/share/sub rw\n"
+                                 "4 1 0:52 / /n/nfs rw - nfs4 nas:/export rw\n"
+                                 "5 1 8:2 / /n/disk rw - ext4 /dev/sda1 rw\n";
+        const ResolvedDestination result =
+            mirtavel::resolveNetworkDestination(destino, parseMountInfo(table));
+        QCOMPARE(result.path, resolved);
+        QCOMPARE(result.error.isEmpty(), !resolved.isEmpty());
+    }
+
     void checkDestino_data()
     {
         QTest::addColumn<QString>("destino");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<bool>("examined"); // false: the drive could not be examined
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<QString>("logLine"); // "level<TAB>message", empty: no log
+        QTest::addColumn<QString>("after");   // empty: the medium cannot take the backup
+        QTest::addColumn<QString>("logLine"); // "level<TAB>message"
         QTest::newRow("valid medium, day version")
-            << QStringLiteral("@/usb stick/bk/") << true << true
-            << QStringLiteral("@/usb stick/bk_15/")
+            << QStringLiteral("@/usb stick/bk/") << QStringLiteral("@/usb stick/bk_15/")
             << QStringLiteral("information\tGravando em mídia válida do tipo :vfat");
         QTest::newRow("closed disc")
-            << QStringLiteral("@/cd/bk") << false << true << QStringLiteral("@/cd/bk")
-            << QStringLiteral("error\tO CD que está no drive não é um "
-                              "CD-R ou um CD-RW");
-        QTest::newRow("network not examined") << QStringLiteral("//srv/share/bk") << true << true
-                                              << QStringLiteral("//srv/share/bk15") << QString();
-        QTest::newRow("windows network")
-            << QStringLiteral("\\\\srv\\bk\\dados.zip") << true << true
-            << QStringLiteral("\\\\srv\\bk\\dados_15.ZIP") << QString();
-        QTest::newRow("medium absent") << QStringLiteral("/media/u/GONE/bk") << false << false
-                                       << QStringLiteral("/media/u/GONE/bk") << QString();
-        QTest::newRow("empty") << QString() << false << false << QString() << QString();
+            << QStringLiteral("@/cd/bk") << QString()
+            << QStringLiteral("error\tO destino não pode receber o backup: @/cd/bk=O CD que está "
+                              "no drive não é um CD-R ou um CD-RW");
+        QTest::newRow("mounted share, resolved and examined")
+            << QStringLiteral("//srv/share/bk") << QStringLiteral("@/share/bk15")
+            << QStringLiteral("information\tGravando em mídia válida do tipo :cifs");
+        QTest::newRow("share not mounted")
+            << QStringLiteral("\\\\srv\\other\\dados.zip") << QString()
+            << QStringLiteral("error\tO destino não pode receber o backup: "
+                              "\\\\srv\\other\\dados.zip=no share of the server \"srv\" "
+                              "holding it is mounted here");
+        QTest::newRow("medium absent")
+            << QStringLiteral("/media/u/GONE/bk") << QString()
+            << QStringLiteral("error\tO destino não pode receber o backup: "
+                              "/media/u/GONE/bk=the removable medium is not mounted");
+        QTest::newRow("relative") << QStringLiteral("bk.zip") << QString()
+                                  << QStringLiteral("error\tO destino não pode receber o backup: "
+                                                    "bk.zip=not an absolute path");
+        QTest::newRow("in the program folder")
+            << QStringLiteral("#/Dados.mvj") << QString()
+            << QStringLiteral("error\tO destino não pode receber o backup: #/Dados.mvj=it lies in "
+                              "the program folder #, beside the job files");
     }
     void checkDestino()
     {
         QFETCH(QString, destino);
-        QFETCH(bool, valid);
-        QFETCH(bool, examined);
         QFETCH(QString, after);
         QFETCH(QString, logLine);
-        destino.replace(QLatin1Char('@'), m_root);
-        after.replace(QLatin1Char('@'), m_root);
-        setDefaultLang(kPortuguese);
         QTemporaryDir programFolder;
+        for (QString* text : {&destino, &after, &logLine})
+            text->replace(QLatin1Char('@'), m_root).replace(QLatin1Char('#'), programFolder.path());
+        setDefaultLang(kPortuguese);
         const FixedClock clock(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
         LogMe log(programFolder.path(), clock);
         log.LOGLevelAtual = 2;
@@ -150,16 +191,25 @@ private slots:
         job.Nome = QStringLiteral("Dados");
         job.Destino = destino;
         job.Versions = 2;
+        const FixedMountTable mounts(m_table + "9 1 0:50 / " +
+                                     QFile::encodeName(at(QStringLiteral("share"))) +
+                                     " rw - cifs //srv/share rw\n");
 
-        const MediaCheck check = CheckDestino(job, log, clock, FixedMountTable(m_table));
-        QCOMPARE(check.valid, valid);
-        QCOMPARE(check.error.isEmpty(), examined);
-        QCOMPARE(job.Destino, after);
+        const MediaVerdict verdict =
+            CheckDestino(job, log, MediaPlace{mounts, programFolder.path(), clock.now().date()});
+        QCOMPARE(verdict.ok(), !after.isEmpty());
+        QCOMPARE(job.Destino, after.isEmpty() ? destino : after);
         const LogReadResult read = readLogFile(log.logPath(job.Nome));
         QStringList lines;
         for (const LogEntry& entry : read.entries)
             lines << levelWord(entry.level()) + QLatin1Char('\t') + entry.message;
         QCOMPARE(lines.join(QLatin1Char('\n')), logLine);
+
+        // Without logFailure a failure writes nothing; a valid medium still says so.
+        QFile::remove(log.logPath(job.Nome));
+        job.Destino = destino;
+        CheckDestino(job, log, MediaPlace{mounts, programFolder.path(), clock.now().date()}, false);
+        QCOMPARE(QFile::exists(log.logPath(job.Nome)), verdict.ok());
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace mirtavel;
@@ -256,12 +258,27 @@ private slots:
                  stopWhileOrdering ? 0 : 1);
     }
 
-    void missingFolderFailsToClose()
+    // An archive folder that cannot take the archive: text 257 with the reason, nothing else.
+    void archiveFolderThatCannotTakeIt_data()
     {
-        BackUpJob j = job(path(QStringLiteral("nowhere/a.zip")));
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QStringLiteral("nowhere")
+                                 << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("a file") << QStringLiteral("one.txt")
+                                << QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    }
+    void archiveFolderThatCannotTakeIt()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, reason);
+        writeTestFile(path(QStringLiteral("one.txt")), "a file");
+        BackUpJob j = job(path(folder + QStringLiteral("/a.zip")));
         QVERIFY(!MakeZip({src() + QStringLiteral("/a.doc")}, j, *m_context, m_clock));
-        QVERIFY(logText().contains(QStringLiteral("Unable to close Zip.")) ||
-                logText().contains(QStringLiteral("Unable to create Zip.")));
+        QCOMPARE(logLinesWith(QStringLiteral(">")),
+                 QStringList{logLinesWith(QStringLiteral("Unable to create Zip. ") + path(folder) +
+                                          QStringLiteral(": ") + reason)});
+        QCOMPARE(logLinesWith(QStringLiteral(">")).size(), 1);
         QVERIFY(!QFileInfo::exists(j.Destino));
         QCOMPARE(zipOutcomeText(false, false), 265);
     }

@@ -1,11 +1,18 @@
 #include "RunFixture.h"
+#include "SmallVolume.h"
+#include "SmtpTestServer.h"
 #include "TestFiles.h"
+#include "engines/Destinations.h"
 #include "log/LogReader.h"
 #include "text/Texts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace mirtavel;
 
@@ -80,7 +87,46 @@ struct Fixture : RunFixture
             messages << entry.message;
         return messages;
     }
+
+    QStringList logMessages(LogLevel level, const QString& name = "Docs") const
+    {
+        QStringList messages;
+        for (const LogEntry& entry : parseLog(readTestFile(log.logPath(name)))) {
+            if (entry.level() == level)
+                messages << entry.message;
+        }
+        return messages;
+    }
+
+    // Runs the job now, as a start by hand does, whatever its schedule.
+    RunOutcome runNow(const QString& fileName = "Docs.mvj")
+    {
+        BackUpJob job = files.ReadBK(fileName).job.value();
+        job.RunNow = kTrue;
+        log.LOGLevelAtual = job.LOGLevel;
+        return runs.RunBK(job, fileName);
+    }
+
+    QStringList archiveNames(const QString& archive) const
+    {
+        QProcess unzip;
+        unzip.start("unzip", {"-Z1", archive});
+        unzip.waitForFinished();
+        return QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
 };
+
+// A mount table the test changes between scans.
+struct ChangingMounts final : MountTable
+{
+    QByteArray text = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+    std::vector<MountPoint> mounts() const override { return parseMountInfo(text); }
+};
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace
 
@@ -314,6 +360,319 @@ private slots:
         QCOMPARE(f.onDisk("Orphan").Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
         QCOMPARE(QDir(f.home).entryList({"*.mvj"}, QDir::Files | QDir::Hidden),
                  QStringList{"Orphan.mvj"});
+    }
+
+    // An entry that saves nothing is a warning naming it and the reason; the
+    // other entries still run and the run is not a failure.
+    void sourcesThatSaveNothingWarn_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("local"); // "@" stands for the sources folder
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("warning"); // "#" stands for the text of ENOENT
+        QTest::newRow("copy, missing folder") << 0 << "@/gone"
+                                              << "folder"
+                                              << ""
+                                              << "Ignoring error when copy the file @/gone=#";
+        QTest::newRow("copy, missing file") << 0 << "@/gone.txt"
+                                            << "file"
+                                            << ""
+                                            << "Ignoring error when copy the file @/gone.txt=#";
+        QTest::newRow("copy, relative")
+            << 0 << "docs"
+            << "folder"
+            << ""
+            << "Ignoring error when copy the file docs=not an absolute path";
+        QTest::newRow("copy, unknown kind")
+            << 0 << "@"
+            << "Folder"
+            << ""
+            << "Ignoring error when copy the file @=unknown kind \"Folder\" (folder, file or ext)";
+        QTest::newRow("copy, extension without a mask")
+            << 0 << "@"
+            << "ext"
+            << ""
+            << "Ignoring error when copy the file @=not of the form FOLDER/*.EXT";
+        QTest::newRow("zip, missing folder") << 1 << "@/gone"
+                                             << "folder"
+                                             << ""
+                                             << "Error preparing ZIP fle collection@/gone=#";
+        QTest::newRow("zip, missing file") << 1 << "@/gone.txt"
+                                           << "file"
+                                           << ""
+                                           << "Unable to Add 11Root@/gone.txt";
+        QTest::newRow("zip, short password")
+            << 1 << "@/a.txt"
+            << "file"
+            << "abc"
+            << "The password has fewer than 4 characters: the ZIP file is written without a "
+               "password.";
+    }
+    void sourcesThatSaveNothingWarn()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, local);
+        QFETCH(QString, kind);
+        QFETCH(QString, senha);
+        QFETCH(QString, warning);
+        Fixture f;
+        local.replace('@', f.sources);
+        warning.replace('@', f.sources).replace('#', systemError(ENOENT));
+        BackUpJob job = f.copyJob();
+        job.Tipo = tipo;
+        if (tipo != 0)
+            job.Destino = f.dest + "/all.zip";
+        job.Senha = senha;
+        job.Local[0] = local;
+        job.LocalTipo[0] = kind;
+        job.Local[1] = f.sources + "/sub";
+        job.LocalTipo[1] = "folder";
+        f.saved(job);
+
+        const RunOutcome outcome = f.run("Docs.mvj");
+        QVERIFY(!outcome.failed());
+        QCOMPARE(outcome.errors, 0);
+        QCOMPARE(f.logMessages(LogLevel::Warning), QStringList{warning});
+        QCOMPARE(outcome.warnings, 1);
+        QCOMPARE(outcome.filesLeftOut, local.endsWith("gone.txt") ? 1 : 0);
+        if (tipo == 0)
+            QVERIFY(QFile::exists(f.dest + "/Root" + f.sources + "/sub/b.txt"));
+        else
+            QVERIFY(f.archiveNames(job.Destino).contains("Root" + f.sources + "/sub/b.txt"));
+    }
+
+    // A run that can save none of its sources is an error with an alert; a ZIP
+    // run then keeps the archive of its last good run.
+    void nothingSavedIsAnError_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("copy") << 0;
+        QTest::newRow("zip") << 1;
+    }
+    void nothingSavedIsAnError()
+    {
+        QFETCH(int, tipo);
+        Fixture f;
+        BackUpJob job = f.copyJob();
+        job.Tipo = tipo;
+        job.Destino = tipo != 0 ? f.dest + "/all.zip" : f.dest;
+        writeTestFile(f.dest + "/all.zip", "the last good archive");
+        job.Local[0] = f.sources + "/gone";
+        job.Local[3] = "relative/path";
+        job.LocalTipo[3] = "folder";
+        f.saved(job);
+
+        const RunOutcome outcome = f.run("Docs.mvj");
+        QVERIFY(outcome.nothingSaved && outcome.failed());
+        QCOMPARE(f.logMessages(LogLevel::Error), QStringList{"No source could be saved."});
+        QCOMPARE(outcome.failure, QStringLiteral("No source could be saved."));
+        QCOMPARE(f.logMessages(LogLevel::Warning).size(), 2);
+        QCOMPARE(f.transport.messages.size(), 1);
+        QVERIFY(
+            mailBody(f.transport.messages.first()).endsWith("\r\n\r\nNo source could be saved."));
+        QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
+        QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
+    }
+
+    // A destination inside a source is left out of its walk: no run saves the
+    // backups of earlier runs, whatever their version.
+    void ownBackupsAreLeftOut_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("destino"); // below the sources folder
+        QTest::addColumn<int>("versions");
+        QTest::addColumn<QString>("earlier"); // a backup of another version, already there
+        QTest::addColumn<QString>("written"); // where this run's backup goes
+        QTest::newRow("copy") << 0 << "bk" << 0 << ""
+                              << "bk";
+        QTest::newRow("copy by weekday") << 0 << "bk/" << 1 << "bk_SUNDAY/Root/old.txt"
+                                         << "bk_MONDAY";
+        QTest::newRow("zip") << 1 << "all.zip" << 0 << ""
+                             << "all.zip";
+        QTest::newRow("zip named by the hour") << 1 << "zips" << 0 << "zips/BackUp9.ZIP"
+                                               << "zips/BackUp12.ZIP";
+    }
+    void ownBackupsAreLeftOut()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, destino);
+        QFETCH(int, versions);
+        QFETCH(QString, earlier);
+        QFETCH(QString, written);
+        Fixture f;
+        for (QString* path : {&earlier, &written}) {
+            path->replace("SUNDAY", weekdayName(QDate(2026, 12, 13)));
+            path->replace("MONDAY", weekdayName(kNow.date()));
+        }
+        if (!earlier.isEmpty())
+            writeTestFile(f.sources + '/' + earlier, "an earlier backup");
+        QDir().mkpath(f.sources + "/zips");
+        BackUpJob job = f.copyJob();
+        job.Tipo = tipo;
+        job.Versions = static_cast<std::uint8_t>(versions);
+        job.Destino = f.sources + '/' + destino;
+        f.saved(job);
+
+        const QString ownBackup = f.sources + '/' + written;
+        const QString warning =
+            "The destination lies inside this source and is left out of it: " + f.sources + '=';
+        for (int run = 0; run < 2; ++run) {
+            const RunOutcome outcome = f.runNow();
+            QVERIFY(!outcome.failed());
+            QCOMPARE(f.logMessages(LogLevel::Warning).size(), run + 1);
+            QVERIFY2(f.logMessages(LogLevel::Warning).last().startsWith(warning),
+                     qPrintable(f.logMessages(LogLevel::Warning).last()));
+        }
+        QStringList saved;
+        if (tipo == 0) {
+            const QString mirror = ownBackup + "/Root" + f.sources;
+            QVERIFY(QFile::exists(mirror + "/sub/b.txt"));
+            QDirIterator it(mirror, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                saved << it.next().mid(mirror.size() + 1);
+        } else {
+            for (const QString& name : f.archiveNames(ownBackup))
+                saved << name.mid(QString("Root" + f.sources).size() + 1);
+        }
+        saved.sort();
+        QCOMPARE(saved, (QStringList{"a.txt", "sub/b.txt"}));
+    }
+
+    // The medium cannot take the backup: one error line says why and names the
+    // destination; nothing is written anywhere, least of all over a job file.
+    void mediaFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("destino"); // "#" stands for the program folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("removable medium absent") << 0 << "/media/mirtavel-absent-medium/bk"
+                                                 << "the removable medium is not mounted";
+        QTest::newRow("network share not mounted")
+            << 1 << "//srv/share/bk.zip"
+            << "no share of the server \"srv\" holding it is mounted here";
+        QTest::newRow("relative archive") << 1 << "bk.zip"
+                                          << "not an absolute path";
+        QTest::newRow("archive named like a job file")
+            << 1 << "#/Docs.mvj"
+            << "it lies in the program folder #, beside the job files";
+    }
+    void mediaFailureSaysWhy()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, destino);
+        QFETCH(QString, reason);
+        Fixture f;
+        destino.replace('#', f.home);
+        reason.replace('#', f.home);
+        BackUpJob job = f.copyJob();
+        job.Tipo = tipo;
+        job.Destino = destino;
+        f.saved(job);
+
+        const RunOutcome outcome = f.run("Docs.mvj");
+        QVERIFY(outcome.mediaFailed);
+        const QString line = "The destination cannot take the backup: " + destino + '=' + reason;
+        QCOMPARE(f.logMessages(), QStringList{line});
+        QCOMPARE(outcome.failure, line);
+        QCOMPARE(f.onDisk().Nome, QStringLiteral("Docs"));
+        QCOMPARE(f.onDisk().BIcon, int(kStateMediaFailed));
+        QVERIFY(!QFile::exists(QDir::current().filePath("bk.zip")));
+    }
+
+    // A destination that keeps failing is tried at every scan, but said and
+    // alerted once, when the outage begins; a share that comes back is used.
+    void failingDestinationAlertsOnce()
+    {
+        Fixture f;
+        QVERIFY(testing::makeCertificate(f.temp.path()));
+        testing::SmtpTestServer server;
+        QVERIFY(server.start(testing::SmtpTestServer::Mode::Plain, f.temp.path(), f.temp.path()));
+        f.alertSettings.store(AlertKey::SmtpPort, QString::number(server.port()));
+        f.alertSettings.store(AlertKey::Email, "owner@example.com");
+        CurlMailTransport curl;
+        SendMail mail{f.alertSettings, curl, f.runner, f.clock, "thishost"};
+        ChangingMounts mounts;
+        RunSequence runs{
+            RunServices{f.files, f.log, f.feedback, f.clock, mounts, mail, f.shutdown}};
+        Scheduler scheduler{f.files, f.log, f.feedback, runs};
+        BackUpJob job = f.copyJob();
+        job.Destino = "//srv/share/bk";
+        f.saved(job);
+
+        for (int scan = 0; scan < 3; ++scan) {
+            QCOMPARE(scheduler.scan().runs.size(), std::size_t{1});
+            QCOMPARE(f.onDisk().BIcon, int(kStateMediaFailed));
+        }
+        QCOMPARE(server.records("mail").size(), 1);
+        QCOMPARE(f.logMessages(LogLevel::Error).size(), 1);
+
+        const QString share = f.temp.filePath("share");
+        QDir().mkpath(share);
+        mounts.text += "40 22 0:50 / " + QFile::encodeName(share) + " rw - cifs //srv/share rw\n";
+        const ScanReport back = scheduler.scan();
+        QCOMPARE(back.runs.size(), std::size_t{1});
+        QVERIFY(!back.runs.front().outcome.failed());
+        QCOMPARE(f.onDisk().BIcon, int(kStateRan));
+        QVERIFY(QFile::exists(share + "/bk/Root" + f.sources + "/sub/b.txt"));
+        QVERIFY(f.logMessages().contains("Writing in valid media type :cifs"));
+        QCOMPARE(server.records("mail").size(), 1);
+    }
+
+    // A destination that fills up during the run fails it with one error line
+    // naming the cause, and an alert.
+    void fullDestinationFailsTheRun_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("error"); // the start of the one error line
+        QTest::newRow("copy") << 0 << "The destination failed during the backup: ";
+        QTest::newRow("zip") << 1 << "Unable to close Zip. ";
+    }
+    void fullDestinationFailsTheRun()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, error);
+        Fixture f;
+        QRandomGenerator random(7);
+        for (int i = 0; i < 4; ++i) {
+            QByteArray noise(48 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+            writeTestFile(f.sources + QStringLiteral("/big%1.bin").arg(i), noise);
+        }
+        BackUpJob job = f.copyJob();
+        job.Tipo = tipo;
+        if (tipo != 0)
+            job.Destino = f.dest + "/all.zip";
+        f.saved(job);
+
+        const testing::SmallVolume volume(f.dest, 96 * 1024);
+        if (!volume.mounted() && tipo == 0)
+            QSKIP("no tmpfs here, and a size limit only fails single files");
+        const RunOutcome outcome = f.run("Docs.mvj");
+        QVERIFY(outcome.failed());
+        QCOMPARE(tipo == 0 ? outcome.destinationFailed : outcome.archiveFailed, true);
+        const QStringList errors = f.logMessages(LogLevel::Error);
+        QVERIFY2(!errors.isEmpty() && errors.first().startsWith(error),
+                 qPrintable(errors.join('\n')));
+        QVERIFY(errors.first().contains(systemError(volume.mounted() ? ENOSPC : EFBIG)));
+        QCOMPARE(errors.size(), tipo == 0 ? 1 : 2); // a ZIP run adds its "ZIP process error"
+        QCOMPARE(f.logMessages(LogLevel::Warning), QStringList());
+        QCOMPARE(f.transport.messages.size(), 1);
+        QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
+    }
+
+    // The job file a scan read decides whether the job is still due, whatever
+    // name the run writes back under: such a job runs at every scan.
+    void jobNamedOtherThanItsFileRunsAtEveryScan()
+    {
+        Fixture f;
+        BackUpJob job = f.copyJob();
+        job.Nome = "Other";
+        QVERIFY(!f.files.SaveBK("Docs", job));
+        f.scheduler.scan();
+        f.scheduler.scan();
+        QCOMPARE(f.logMessages("Other").count("Starting backup job."), 2);
+        QCOMPARE(f.onDisk("Other").Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
     }
 };
 

@@ -24,10 +24,12 @@ private:
     QByteArray job(const QString& name, int logLevel, bool manual) const
     {
         return QStringLiteral("[Geral]\nNome=%4\nDestino=%1\nDesligar=0\n[LOG]\nLOGLevel=%2\n"
-                              "[Agenda]\nManual=%3\nHora=00:00:00\n[Dias]\nSeg=True\n")
+                              "[Agenda]\nManual=%3\nHora=00:00:00\n[Dias]\nSeg=True\n"
+                              "[Locais]\nLocal0=%5\nLocalTipo0=file\n")
             .arg(m_run.temp.filePath("dest"))
             .arg(logLevel)
-            .arg(manual ? QStringLiteral("True") : QStringLiteral("False"), name)
+            .arg(manual ? QStringLiteral("True") : QStringLiteral("False"), name,
+                 m_run.temp.filePath("source.txt"))
             .toUtf8();
     }
 
@@ -36,6 +38,7 @@ private slots:
     {
         setDefaultLang(kEnglish);
         QDir().mkpath(m_run.home);
+        writeTestFile(m_run.temp.filePath("source.txt"), "saved");
     }
 
     void scanRunsDueJobsInOrderAndSkipsUnreadableOnes()

@@ -1,3 +1,5 @@
+#include "jobs/JobFile.h"
+#include "text/QuotedValue.h"
 #include "text/Texts.h"
 
 #include <QTest>
@@ -52,6 +54,36 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MissingText, ResText(128));
         QVERIFY_THROWS_EXCEPTION(MissingText, ResText(999, kPortuguese));
         QVERIFY(!textByNumber(110));
+    }
+
+    void quotedValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("short") << QStringLiteral("Folder") << QStringLiteral("\"Folder\"");
+        QTest::newRow("80 kept") << QString(80, QLatin1Char('x'))
+                                 << QLatin1Char('"') + QString(80, QLatin1Char('x')) +
+                                        QLatin1Char('"');
+        QTest::newRow("81 cut") << QString(81, QLatin1Char('x'))
+                                << QLatin1Char('"') + QString(80, QLatin1Char('x')) +
+                                       QStringLiteral("\"...");
+    }
+    void quotedValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, quoted);
+        QCOMPARE(mirtavel::quotedValue(value), quoted);
+    }
+
+    // A message about a value of any length quotes only its start.
+    void messagesQuoteAtMost80Characters()
+    {
+        const QString value = QString(100, QLatin1Char('7')) + QString(5000, QLatin1Char('x'));
+        const QString message = JobFileError{QStringLiteral("/h/J.mvj"), QStringLiteral("BIcon"),
+                                             value, QStringLiteral("not a number")}
+                                    .message();
+        QCOMPARE(message, QStringLiteral("/h/J.mvj: key BIcon: not a number \"") +
+                              QString(80, QLatin1Char('7')) + QStringLiteral("\"..."));
     }
 
     void offsetWrapsIn16Bits() { QVERIFY_THROWS_EXCEPTION(MissingText, ResText(32767, 900)); }

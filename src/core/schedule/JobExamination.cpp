@@ -1,0 +1,233 @@
+#include "schedule/JobExamination.h"
+
+#include "engines/Masks.h"
+#include "engines/MirrorPaths.h"
+#include "engines/SourceWalk.h"
+#include "engines/ZipEngine.h"
+#include "text/QuotedValue.h"
+#include "text/Texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace mirtavel {
+
+namespace {
+
+constexpr int kCopyWarningText = 244;
+constexpr int kGatherWarningText = 256;
+constexpr int kShortPasswordText = 267;
+constexpr int kOwnBackupsText = 268;
+constexpr int kNothingSavedText = 271;
+constexpr int kHours = 24;
+
+bool isArchiveJob(const BackUpJob& job)
+{
+    return job.Tipo != 0;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why `path` is not an existing folder (or, with `wantFolder` false, file).
+QString existenceProblem(const QString& path, bool wantFolder)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return QStringLiteral("not an absolute path");
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return systemError(errno);
+    if (wantFolder && !S_ISDIR(info.st_mode))
+        return systemError(ENOTDIR);
+    if (!wantFolder && S_ISDIR(info.st_mode))
+        return systemError(EISDIR);
+    return QString();
+}
+
+EntryExamination examineEntry(int index, const QString& local, const QString& kind)
+{
+    EntryExamination entry;
+    entry.index = index;
+    entry.local = local;
+    entry.kind = kind;
+    // Kinds are compared exactly, as the job file stores them.
+    if (kind == QLatin1String("folder")) {
+        entry.folder = local;
+        entry.problem = existenceProblem(local, true);
+    } else if (kind == QLatin1String("file")) {
+        entry.problem = existenceProblem(local, false);
+    } else if (kind == QLatin1String("ext")) {
+        entry.folder = MaskFolder(local);
+        entry.extension = entryExtension(local);
+        entry.problem = entry.extension.isEmpty() ? QStringLiteral("not of the form FOLDER/*.EXT")
+                                                  : existenceProblem(entry.folder, true);
+    } else {
+        entry.problem =
+            QStringLiteral("unknown kind %1 (folder, file or ext)").arg(quotedValue(kind));
+    }
+    return entry;
+}
+
+// Every file a job ever writes its backups into, resolved: below each version of
+// a copy job's destination the mirrored trees; for a ZIP job its archives.
+QStringList ownBackupsOf(const BackUpJob& job, const QString& unversioned)
+{
+    if (unversioned.isEmpty())
+        return {};
+    QStringList backups;
+    for (const QString& destination : destinationFamily(unversioned, job.Versions)) {
+        if (!isArchiveJob(job)) {
+            const QString base = resolvedPath(QDir::cleanPath(destination));
+            backups << base + QLatin1String("/Root") << base + QLatin1String("/LAN");
+        } else if (destination.contains(QLatin1Char('.'))) {
+            backups << resolvedPath(QDir::cleanPath(destination));
+        } else {
+            for (int hour = 0; hour < kHours; ++hour)
+                backups << resolvedPath(ZipFileName(destination, hour, QString()));
+        }
+    }
+    return backups;
+}
+
+// Counts what the engine would take, and says what it would leave out.
+class PreviewVisitor final : public SourceVisitor
+{
+public:
+    PreviewVisitor(EntryPreview& preview, bool archive, int warningText)
+        : m_preview(preview), m_archive(archive), m_warningText(warningText)
+    {}
+
+    bool visit(const SourceFile& file) override
+    {
+        if (const QString reason = unsavableReason(file, m_archive); !reason.isEmpty()) {
+            m_preview.warnings << textOrEmpty(m_warningText) + file.path + QLatin1Char('=') +
+                                      reason;
+            return true;
+        }
+        // A copy keeps a link as a link; an archive stores what it leads to.
+        const QFileInfo info(file.path);
+        ++m_preview.files;
+        m_preview.bytes += file.kind == SourceKind::Symlink && !m_archive
+                               ? info.symLinkTarget().toUtf8().size()
+                               : info.size();
+        return true;
+    }
+
+private:
+    EntryPreview& m_preview;
+    bool m_archive;
+    int m_warningText;
+};
+
+} // namespace
+
+bool JobExamination::nothingToSave() const
+{
+    for (const EntryExamination& entry : entries) {
+        if (entry.runs())
+            return false;
+    }
+    return true;
+}
+
+JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media)
+{
+    JobExamination exam;
+    exam.media = media;
+    exam.ownBackups = ownBackupsOf(job, media.unversioned);
+    exam.shortPassword =
+        isArchiveJob(job) && !job.Senha.isEmpty() && job.Senha.size() < kShortestZipPassword;
+    if (isArchiveJob(job) && media.ok())
+        exam.archiveProblem = archiveFolderProblem(ZipFileName(media.destination, 0, QString()));
+    for (int j = 0; j < kSlotCount; ++j) {
+        const QString& local = job.Local.at(static_cast<std::size_t>(j));
+        if (local.isEmpty())
+            continue;
+        EntryExamination entry =
+            examineEntry(j, local, job.LocalTipo.at(static_cast<std::size_t>(j)));
+        if (entry.runs() && !entry.folder.isEmpty())
+            entry.ownBackups = ownBackupsInside(entry.folder, exam.ownBackups);
+        // An archive is in the way of an extension entry only when it has that extension.
+        if (isArchiveJob(job) && !entry.extension.isEmpty())
+            entry.ownBackups.removeIf([&](const QString& archive) {
+                return !hasExtension(QFileInfo(archive).fileName(), entry.extension);
+            });
+        exam.entries.push_back(std::move(entry));
+    }
+    return exam;
+}
+
+JobExamination examineJob(const BackUpJob& job, const MediaPlace& place)
+{
+    return examineSources(job, examineDestination(job.Destino, job.Versions, place));
+}
+
+QString entryProblemText(const BackUpJob& job, const EntryExamination& entry)
+{
+    if (!isArchiveJob(job))
+        return textOrEmpty(kCopyWarningText) + entry.local + QLatin1Char('=') + entry.problem;
+    // A file entry the library cannot open: the line of a file left out.
+    if (entry.kind == QLatin1String("file") && entry.local.startsWith(QLatin1Char('/')))
+        return leftOutText(ZIP_ER_OPEN, ZipEntryName(entry.local));
+    return textOrEmpty(kGatherWarningText) + entry.local + QLatin1Char('=') + entry.problem;
+}
+
+QString entryFailureText(const BackUpJob& job, const EntryExamination& entry,
+                         const QString& failure)
+{
+    const int warning = isArchiveJob(job) ? kGatherWarningText : kCopyWarningText;
+    return textOrEmpty(warning) + entry.local + QLatin1Char('=') + failure;
+}
+
+QString ownBackupsText(const EntryExamination& entry, const QString& destination)
+{
+    return textOrEmpty(kOwnBackupsText) + entry.local + QLatin1Char('=') + destination;
+}
+
+QString shortPasswordText()
+{
+    return textOrEmpty(kShortPasswordText);
+}
+
+QString nothingSavedText()
+{
+    return textOrEmpty(kNothingSavedText);
+}
+
+EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
+                          EngineContext& context)
+{
+    EntryPreview preview;
+    if (!entry.runs())
+        return preview;
+    const bool archive = isArchiveJob(job);
+    PreviewVisitor visitor(preview, archive, archive ? kGatherWarningText : kCopyWarningText);
+    if (entry.kind == QLatin1String("file")) {
+        // The user named this file: a link is followed to the file it names.
+        const QFileInfo info(entry.local);
+        if (info.isFile()) {
+            visitor.visit({entry.local, info.fileName(), SourceKind::Regular, info.path()});
+        } else if (archive) {
+            preview.warnings << leftOutText(ZIP_ER_OPEN, ZipEntryName(entry.local));
+        } else {
+            visitor.visit({entry.local, info.fileName(), SourceKind::Special, info.path()});
+        }
+        return preview;
+    }
+    const SourceFilter filter = entry.kind == QLatin1String("ext")
+                                    ? SourceFilter::extensionEntry(entry.extension)
+                                    : SourceFilter::folderEntry(context.excecoes);
+    preview.failure = walkSourceTree(entry.folder, filter, context, visitor).failure;
+    return preview;
+}
+
+} // namespace mirtavel

@@ -1,0 +1,145 @@
+#include "CliRunner.h"
+#include "TestFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A copy job due at every moment, with the source entries given as job-file lines.
+QByteArray jobText(const QString& dest, const QString& locais)
+{
+    return QStringLiteral("[Geral]\nNome=J\nTipo=0\nDestino=%1\nDesligar=0\n[LOG]\nLOGLevel=2\n"
+                          "[Agenda]\nManual=False\nHora=00:00:00\n[Dias]\nDom=True\nSeg=True\n"
+                          "Ter=True\nQua=True\nQui=True\nSex=True\nSab=True\n[Locais]\n%2")
+        .arg(dest, locais)
+        .toUtf8();
+}
+
+// Every file and folder below `root` with its size and time: what "writes
+// nothing" is checked against.
+QStringList snapshot(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries << QStringLiteral("%1 %2 %3")
+                       .arg(info.filePath())
+                       .arg(info.size())
+                       .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries;
+}
+
+// The lines of an output that begin with `head`, without it.
+QStringList linesAfter(const QString& output, const QString& head)
+{
+    QStringList found;
+    for (const QString& line : output.split('\n')) {
+        if (line.startsWith(head))
+            found << line.mid(head.size());
+    }
+    return found;
+}
+
+} // namespace
+
+class TestCliCheck : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QProcessEnvironment m_env;
+
+    QString home() const { return m_temp->filePath("home"); }
+    QString src() const { return m_temp->filePath("src"); }
+    QString dest() const { return m_temp->filePath("dest"); }
+    CliRun cli(const QStringList& args) const { return runCli(args, {}, m_env); }
+
+    // The log lines of one level ("warning", "error") that the run wrote.
+    QStringList logged(const QString& level) const
+    {
+        QStringList messages;
+        for (const QString& line : cli({"log", "J"}).out.split('\n', Qt::SkipEmptyParts)) {
+            if (line.section('\t', 1, 1) == level)
+                messages << line.section('\t', 2);
+        }
+        return messages;
+    }
+
+private slots:
+    void init()
+    {
+        m_temp = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(home());
+        QDir().mkpath(dest());
+        writeTestFile(src() + "/a.txt", "alpha");
+        writeTestFile(src() + "/deep/b.txt", "beta");
+        m_env = cliEnvironment(home(), m_temp->filePath("config"));
+    }
+
+    // What check says, then what the run does: the same status, and the run
+    // logs exactly the warnings and errors check listed.
+    void checkAgreesWithTheRun_data()
+    {
+        QTest::addColumn<QString>("destination"); // "@" stands for the test's folder
+        QTest::addColumn<QString>("locais");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected"); // a line check prints
+        QTest::newRow("clean") << "@/dest"
+                               << "Local0=@/src\nLocalTipo0=folder\n"
+                               << 0 << "source 0 (folder) @/src: 2 file(s), 9 Bytes";
+        QTest::newRow("missing source")
+            << "@/dest"
+            << "Local0=@/gone\nLocalTipo0=folder\nLocal1=@/src/a.txt\nLocalTipo1=file\n"
+            << 1
+            << "warning: Ignoring error when copy the file @/gone=" +
+                   QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("unmounted destination")
+            << "/media/mirtavel-absent-medium/bk"
+            << "Local0=@/src\nLocalTipo0=folder\n"
+            << 2
+            << "error: The destination cannot take the backup: "
+               "/media/mirtavel-absent-medium/bk=the removable medium is not mounted";
+    }
+    void checkAgreesWithTheRun()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QString, locais);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        for (QString* text : {&destination, &locais, &expected})
+            text->replace('@', m_temp->path());
+        writeTestFile(home() + "/J.mvj", jobText(destination, locais));
+
+        const QStringList before = snapshot(m_temp->path());
+        const CliRun check = cli({"check", "J"});
+        QCOMPARE(snapshot(m_temp->path()), before);
+        QVERIFY2(check.exitCode == status, qPrintable(check.out + check.err));
+        QVERIFY2(check.out.split('\n').contains(expected), qPrintable(check.out));
+        QVERIFY(check.out.startsWith("destination: " + destination + '\n'));
+
+        const CliRun run = cli({"run", "J"});
+        QCOMPARE(run.exitCode, status);
+        QCOMPARE(logged("warning"), linesAfter(check.out, "warning: "));
+        QCOMPARE(logged("error"), linesAfter(check.out, "error: "));
+    }
+
+    void noSuchJob()
+    {
+        QCOMPARE(cli({"check", "Nobody"}).exitCode, 3);
+        QCOMPARE(cli({"check"}).exitCode, 64);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliCheck)
+#include "tst_cli_check.moc"
