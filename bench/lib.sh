@@ -14,12 +14,11 @@ median() {
   printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
 
-# make_copy_trees SMALL LARGE: 20,000 files of 1 to 16 KiB in 2,000 folders
-# (40 x 50) under SMALL, and 8 files of 64 MiB under LARGE; random bytes.
-make_copy_trees() {
-  python3 - "$1" "$2" <<'PY'
+# make_small_tree DIR: 20,000 files of 1 to 16 KiB in 2,000 folders (40 x 50); random bytes.
+make_small_tree() {
+  python3 - "$1" <<'PY'
 import os, random, sys
-small, large = sys.argv[1], sys.argv[2]
+small = sys.argv[1]
 rng = random.Random(7)
 block = os.urandom(16 * 1024)
 for top in range(40):
@@ -30,6 +29,16 @@ for top in range(40):
             size = rng.randint(1, 16) * 1024
             with open(os.path.join(folder, f"f{n}.dat"), "wb") as f:
                 f.write(block[:size])
+PY
+}
+
+# make_copy_trees SMALL LARGE: the small tree under SMALL, and 8 files of 64 MiB under
+# LARGE; random bytes.
+make_copy_trees() {
+  make_small_tree "$1"
+  python3 - "$2" <<'PY'
+import os, sys
+large = sys.argv[1]
 os.makedirs(large)
 chunk = os.urandom(1 << 20)
 for n in range(8):

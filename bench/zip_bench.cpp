@@ -1,6 +1,6 @@
 // Archives one folder tree with the ZIP engine, as a ZIP job of one folder entry
-// would: mirtavel-zipbench ARCHIVE FOLDER [LEVEL]. Exit status 0 when the archive
-// was made.
+// would: mirtavel-zipbench ARCHIVE FOLDER [LEVEL]. The password, if any, comes
+// in MIRTAVEL_BENCH_PASSWORD. Exit status 0 when the archive was made.
 #include "engines/ZipEngine.h"
 #include "feedback/RunFeedback.h"
 #include "log/LogMe.h"
@@ -33,6 +33,7 @@ int main(int argc, char* argv[])
     job.Tipo = 1;
     job.Destino = args.at(1);
     job.ZIPLevel = static_cast<std::int16_t>(args.size() > 3 ? args.at(3).toInt() : 2);
+    job.Senha = qEnvironmentVariable("MIRTAVEL_BENCH_PASSWORD");
 
     QStringList files;
     if (!ZipAddFolder(args.at(2), job.Destino, context, files).ok())

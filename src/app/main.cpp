@@ -1,7 +1,108 @@
+#include "QuitSignals.h"
+#include "jobs/JobFile.h"
+#include "platform/AutoStart.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SettingsStore.h"
+#include "runtime/GuiRuntime.h"
+#include "ui/DesktopNotifier.h"
+#include "ui/Dialogs.h"
+#include "ui/Icons.h"
+#include "ui/MainWindow.h"
+#include "ui/SingleInstance.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <optional>
+
+using namespace mirtavel;
+using namespace mirtavel::gui;
+
+namespace {
+
+struct Options
+{
+    std::optional<QString> home;
+    bool homeGiven = false;
+};
+
+Options parseOptions(const QApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Mirtavel, the backup scheduler"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption home(QStringLiteral("home"),
+                                  QStringLiteral("The program folder of job files and logs."),
+                                  QStringLiteral("DIR"));
+    parser.addOption(home);
+    parser.process(app);
+    Options options;
+    if (parser.isSet(home))
+        options.home = parser.value(home);
+    options.homeGiven = options.home || !qEnvironmentVariableIsEmpty("MIRTAVEL_HOME");
+    return options;
+}
+
+// What the automatic start runs: this program, on this program folder when
+// it was not the default one.
+QStringList autoStartCommand(const QString& folder, bool homeGiven)
+{
+    QStringList command{QCoreApplication::applicationFilePath()};
+    if (homeGiven)
+        command << QStringLiteral("--home") << folder;
+    return command;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("mirtavel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Mirtavel"));
+    QApplication::setApplicationVersion(QStringLiteral(MIRTAVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("mirtavel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(Icons::program());
+
+    const Options options = parseOptions(app);
+    const ProgramFolderResult folder = resolveProgramFolder(options.home);
+    if (folder.path.isEmpty()) {
+        std::fprintf(stderr, "mirtavel: %s\n", qPrintable(folder.error));
+        return 1;
+    }
+
+    SingleInstance instance(folder.path);
+    if (instance.handOver())
+        return 0;
+
+    SettingsStore settings(SettingsStore::defaultFolder());
+    JobFiles files(folder.path);
+    SystemParts system(folder.path, settings.folder());
+    const RuntimeParts parts = system.parts();
+    SystemDialogs dialogs;
+    GuiRuntime runtime(parts, timerTickers());
+    AutoStart autoStart(settings, AutoStart::defaultConfigHome());
+    DBusNotifier notifier;
+    WindowServices services{parts,
+                            files,
+                            settings,
+                            dialogs,
+                            runtime,
+                            autoStart,
+                            autoStartCommand(folder.path, options.homeGiven),
+                            timerTickers(),
+                            notifier,
+                            QSystemTrayIcon::isSystemTrayAvailable()};
+
+    MainWindow window(services);
+    QObject::connect(&window, &MainWindow::programEnds, &app, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
+                     &MainWindow::bringForward);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &QWidget::close);
+    window.startUp();
+    return QApplication::exec();
 }

@@ -40,7 +40,7 @@ private:
     bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
               const QString& folder)
     {
-        if (const QString reason = unsavableReason({path, name, kind, QString()}, false);
+        if (const QString reason = unsavableReason({path, name, kind, QString()});
             !reason.isEmpty()) {
             m_context.warnFile(kCopyWarning, path, reason);
             return true;

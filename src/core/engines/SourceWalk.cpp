@@ -62,12 +62,10 @@ QStringList ownBackupsInside(const QString& folder, const QStringList& backups)
     return inside;
 }
 
-QString unsavableReason(const SourceFile& file, bool archive)
+QString unsavableReason(const SourceFile& file)
 {
     if (file.kind == SourceKind::Special)
         return QStringLiteral("Not a regular file (socket, fifo or device); skipped");
-    if (archive && file.kind == SourceKind::Symlink && !QFileInfo(file.path).isFile())
-        return QStringLiteral("Link to a folder or to nothing; not followed");
     return QString();
 }
 

@@ -63,8 +63,8 @@ private:
 QStringList ownBackupsInside(const QString& folder, const QStringList& backups);
 
 // Why a file the walk met cannot be saved by an engine: a socket, fifo or
-// device; for an archive also a link that leads to no file. Empty when it can.
-QString unsavableReason(const SourceFile& file, bool archive);
+// device. Links are kept as links by both engines. Empty when it can.
+QString unsavableReason(const SourceFile& file);
 
 // Walks the folder tree `folder`: for each folder its path goes to the status
 // line, then each of its files in listing order (hidden ones too) is offered

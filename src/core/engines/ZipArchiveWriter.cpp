@@ -1,27 +1,29 @@
 #include "engines/ZipArchiveWriter.h"
 
+#include "engines/WinZipAes.h"
+#include "engines/ZipFormat.h"
 #include "engines/ZipPrecompressor.h"
-#include "engines/ZipQueuedFile.h"
-#include "platform/AtomicFile.h"
+#include "engines/ZipTemporaryFile.h"
 
 #include <QFile>
-#include <algorithm>
+#include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace mirtavel {
 
 namespace {
 
-// Files are deflated ahead on worker threads in pieces of at most this size;
-// at most the budget of deflated data waits to be written.
+// Files are prepared ahead on worker threads in pieces of at most this size;
+// at most the budget of prepared data waits to be written.
 constexpr std::int64_t kPieceSize = 2 << 20;
+constexpr std::int64_t kPrepareBudget = 16 << 20;
 
 // A file is archived at the size it had when ordered: one that grows meanwhile
 // (a download, a disk image in use) must not make a piece of unbounded size.
@@ -31,15 +33,28 @@ std::int64_t lastPieceLength(std::int64_t orderedSize)
     return orderedSize > 0 && rest == 0 ? kPieceSize : rest;
 }
 
-constexpr std::int64_t kPrecompressBudget = 16 << 20;
+std::size_t pieceCount(std::int64_t orderedSize)
+{
+    return std::size_t(std::max<std::int64_t>(1, (orderedSize + kPieceSize - 1) / kPieceSize));
+}
 
-// A file that can be opened for reading now.
-int checkReadable(const QByteArray& nativePath, int* systemErrno, std::int64_t* size)
+// A file that can be opened for reading now, or a link to be stored as one.
+int checkReadable(const QByteArray& nativePath, bool keepLink, int* systemErrno, bool* link,
+                  std::int64_t* size)
 {
     struct stat sb
     {
     };
-    if (::stat(nativePath.constData(), &sb) != 0) {
+    if (::lstat(nativePath.constData(), &sb) != 0) {
+        *systemErrno = errno;
+        return ZIP_ER_OPEN;
+    }
+    *link = keepLink && S_ISLNK(sb.st_mode);
+    if (*link) {
+        *size = sb.st_size;
+        return ZIP_ER_OK;
+    }
+    if (S_ISLNK(sb.st_mode) && ::stat(nativePath.constData(), &sb) != 0) {
         *systemErrno = errno;
         return ZIP_ER_OPEN;
     }
@@ -55,9 +70,11 @@ int checkReadable(const QByteArray& nativePath, int* systemErrno, std::int64_t* 
     return ZIP_ER_OK;
 }
 
-zip_int32_t deflateLevel(int level)
+int zlibLevel(int level)
 {
     switch (level) {
+    case kZipStore:
+        return 0;
     case kZipFastest:
         return 1;
     case kZipBest:
@@ -65,18 +82,6 @@ zip_int32_t deflateLevel(int level)
     default:
         return 6;
     }
-}
-
-// An archive without entries: only the end-of-central-directory record and the
-// comment. libzip removes the file instead of writing one.
-QByteArray emptyArchiveBytes(const QByteArray& comment)
-{
-    QByteArray bytes("PK\x05\x06", 4);
-    bytes.append(16, '\0');
-    const auto length = static_cast<quint16>(comment.size());
-    bytes.append(static_cast<char>(length & 0xff));
-    bytes.append(static_cast<char>(length >> 8));
-    return bytes + comment;
 }
 
 // Each entry's deflate state is a few hundred KiB, allocated and freed per
@@ -93,8 +98,144 @@ void keepFreedMemory()
 
 } // namespace
 
+// One close(): the entries laid down in order as the workers finish them,
+// then the central directory.
+class ZipArchiveWriter::Session
+{
+public:
+    Session(ZipArchiveWriter& writer, ZipTemporaryFile& out) : m_writer(writer), m_out(out)
+    {
+        if (!writer.m_password.isEmpty())
+            m_password.emplace(writer.m_password);
+        std::vector<ZipPrecompressor::Piece> pieces;
+        for (const QueuedFile& file : writer.m_files) {
+            m_firstSlots.push_back(pieces.size());
+            const std::size_t count = file.link ? 1 : pieceCount(file.orderedSize);
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool last = i + 1 == count;
+                pieces.push_back({file.nativePath, std::int64_t(i) * kPieceSize,
+                                  last ? lastPieceLength(file.orderedSize) : kPieceSize, last,
+                                  file.link, file.followLink});
+            }
+        }
+        m_firstSlots.push_back(pieces.size());
+        m_workers = std::make_unique<ZipPrecompressor>(
+            std::move(pieces),
+            ZipPrecompressor::Settings{zlibLevel(writer.m_level),
+                                       m_password ? &*m_password : nullptr, kPrepareBudget});
+    }
+
+    // 0, or the failure that ends the whole write.
+    int writeAll()
+    {
+        for (std::size_t i = 0; i < m_writer.m_files.size(); ++i) {
+            if (m_writer.cancelled())
+                return m_writer.fail(ZIP_ER_CANCELLED, zipErrorText(ZIP_ER_CANCELLED));
+            if (const int error = writeEntry(i))
+                return error;
+        }
+        const std::uint64_t offset = std::uint64_t(m_out.size());
+        QByteArray directory;
+        for (const ZipEntryRecord& entry : m_central)
+            directory += centralHeader(entry);
+        directory += endOfCentralDirectory(m_central.size(), offset,
+                                           std::uint64_t(directory.size()), m_writer.m_comment);
+        if (const int error = m_out.append(directory))
+            return writeFailed(error);
+        return 0;
+    }
+
+private:
+    int writeFailed(int systemErrno)
+    {
+        return m_writer.fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, systemErrno));
+    }
+
+    int writeEntry(std::size_t index)
+    {
+        const QueuedFile& file = m_writer.m_files[index];
+        const std::size_t first = m_firstSlots[index];
+        const std::size_t end = m_firstSlots[index + 1];
+        const ZipPrecompressor::Result& head = m_workers->wait(first);
+        if (head.systemErrno != 0)
+            return leaveOut(file, first, end, ZIP_ER_OPEN, head.systemErrno);
+
+        ZipEntryRecord entry;
+        entry.name = file.entryName.toUtf8();
+        entry.deflated = !head.stored;
+        entry.deflateLevel = zlibLevel(m_writer.m_level);
+        entry.encrypted = m_password.has_value();
+        entry.mode = head.mode;
+        entry.mtime = head.mtime;
+        entry.localOffset = std::uint64_t(m_out.size());
+        entry.zip64Sizes = std::uint64_t(file.orderedSize) > kZip64SizeThreshold;
+        if (end - first == 1) {
+            // Known whole before its header is written.
+            entry.crc = head.crc;
+            entry.size = std::uint64_t(head.size);
+            entry.compressedSize = std::uint64_t(head.data.size());
+        }
+        if (const int error = m_out.append(localHeader(entry)))
+            return writeFailed(error);
+
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0;
+        std::uint64_t compressedSize = 0;
+        for (std::size_t slot = first; slot < end; ++slot) {
+            if (slot > first && m_writer.cancelled())
+                return m_writer.fail(ZIP_ER_CANCELLED, zipErrorText(ZIP_ER_CANCELLED));
+            const ZipPrecompressor::Result& piece = m_workers->wait(slot);
+            if (piece.systemErrno != 0) {
+                if (const int error = m_out.truncate(std::int64_t(entry.localOffset)))
+                    return writeFailed(error);
+                return leaveOut(file, slot, end, ZIP_ER_READ, piece.systemErrno);
+            }
+            crc = slot == first ? piece.crc
+                                : std::uint32_t(crc32_combine(crc, piece.crc, z_off_t(piece.size)));
+            size += std::uint64_t(piece.size);
+            compressedSize += std::uint64_t(piece.data.size());
+            const int error = m_out.append(piece.data);
+            m_workers->release(slot);
+            if (error)
+                return writeFailed(error);
+        }
+        if (end - first > 1) {
+            entry.crc = crc;
+            entry.size = size;
+            entry.compressedSize = compressedSize;
+            if (const int error =
+                    m_out.overwrite(std::int64_t(entry.localOffset), localHeader(entry)))
+                return writeFailed(error);
+        }
+        m_central.push_back(std::move(entry));
+        m_writer.fileWritten(std::int64_t(size));
+        return 0;
+    }
+
+    // The file could not be read: it is left out and the archive goes on.
+    int leaveOut(const QueuedFile& file, std::size_t from, std::size_t end, int code,
+                 int systemErrno)
+    {
+        for (std::size_t slot = from; slot < end; ++slot)
+            m_workers->release(slot);
+        m_writer.m_leftOut.push_back(
+            {file.sourcePath, file.entryName, code, zipErrorText(code, systemErrno)});
+        return 0;
+    }
+
+    ZipArchiveWriter& m_writer;
+    ZipTemporaryFile& m_out;
+    std::optional<ZipPassword> m_password;
+    std::vector<std::size_t> m_firstSlots; // and one past the last
+    std::unique_ptr<ZipPrecompressor> m_workers;
+    std::vector<ZipEntryRecord> m_central;
+};
+
 ZipArchiveWriter::ZipArchiveWriter() = default;
-ZipArchiveWriter::~ZipArchiveWriter() = default;
+ZipArchiveWriter::~ZipArchiveWriter()
+{
+    discard();
+}
 
 int ZipArchiveWriter::fail(int errorNumber, const QString& text)
 {
@@ -102,180 +243,96 @@ int ZipArchiveWriter::fail(int errorNumber, const QString& text)
     return errorNumber;
 }
 
-int ZipArchiveWriter::failFromArchive()
-{
-    const zip_error_t* error = zip_get_error(m_archive.get());
-    return fail(zipErrorNumber(error), zipErrorText(error));
-}
-
 int ZipArchiveWriter::create(const QString& archivePath)
 {
     discard();
-    int errorCode = ZIP_ER_OK;
-    zip_t* archive =
-        zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
-    if (!archive)
-        return fail(errorCode, zipErrorText(errorCode, errno));
-    m_archive.reset(archive);
+    const QFileInfo info(archivePath);
+    if (archivePath.isEmpty() || !QFileInfo(info.absolutePath()).isDir())
+        return fail(ZIP_ER_OPEN, zipErrorText(ZIP_ER_OPEN, ENOENT));
+    if (info.isDir())
+        return fail(ZIP_ER_OPEN, zipErrorText(ZIP_ER_OPEN, EISDIR));
+    removeLeftoverTemporaries(info.absolutePath());
     m_path = archivePath;
-    registerCallbacks();
+    m_created = true;
     return 0;
 }
 
 void ZipArchiveWriter::discard()
 {
-    m_archive.reset();
+    m_created = false;
     m_files.clear();
+    m_entryIndex.clear();
     m_leftOut.clear();
     m_comment.clear();
+    m_password.fill('\0');
+    m_password.clear();
+    m_level = kZipNormal;
     m_progress = {};
     m_orderedBytes = 0;
-    m_zlibLevel = 0;
 }
 
-std::int64_t ZipArchiveWriter::orderedFiles() const
+int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryName, Links links)
 {
-    // Files left out keep their place in m_files with no index.
-    return std::count_if(m_files.begin(), m_files.end(),
-                         [](const auto& file) { return file->index >= 0; });
-}
-
-int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryName)
-{
-    if (!m_archive)
+    if (!m_created)
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
-    auto file = std::make_unique<QueuedFile>();
-    file->writer = this;
-    file->sourcePath = sourcePath;
-    file->nativePath = QFile::encodeName(sourcePath);
-    file->entryName = QString(entryName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QueuedFile file;
+    file.sourcePath = sourcePath;
+    file.nativePath = QFile::encodeName(sourcePath);
+    file.entryName = QString(entryName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    file.followLink = links == Links::Follow;
 
     int systemErrno = 0;
-    std::int64_t size = 0;
-    if (const int code = checkReadable(file->nativePath, &systemErrno, &size); code != ZIP_ER_OK)
+    if (const int code = checkReadable(file.nativePath, !file.followLink, &systemErrno, &file.link,
+                                       &file.orderedSize);
+        code != ZIP_ER_OK)
         return fail(code, zipErrorText(code, systemErrno));
 
-    const QByteArray name = file->entryName.toUtf8();
-    const zip_int64_t existing =
-        zip_name_locate(m_archive.get(), name.constData(), ZIP_FL_ENC_UTF_8);
-    if (existing >= 0) {
-        for (const auto& queued : m_files) {
-            if (queued->index == existing && queued->sourcePath == sourcePath)
-                return 0;
-        }
+    if (const auto existing = m_entryIndex.constFind(file.entryName);
+        existing != m_entryIndex.cend()) {
+        if (m_files[*existing].sourcePath == sourcePath)
+            return 0;
         return fail(ZIP_ER_EXISTS, zipErrorText(ZIP_ER_EXISTS));
     }
-
-    zip_source_t* source = zip_source_function(m_archive.get(), queuedFileSource, file.get());
-    if (!source)
-        return failFromArchive();
-    file->index = zip_file_add(m_archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
-    if (file->index < 0) {
-        zip_source_free(source);
-        return failFromArchive();
-    }
-    file->orderedSize = size;
+    m_entryIndex.insert(file.entryName, m_files.size());
+    m_orderedBytes += file.orderedSize;
     m_files.push_back(std::move(file));
-    m_orderedBytes += size;
     return 0;
 }
 
 int ZipArchiveWriter::compress(const QString& password, int level, const QString& comment)
 {
-    if (!m_archive)
+    if (!m_created)
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
-    const zip_int32_t method = level == kZipStore ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    const zip_uint32_t flags = level == kZipStore ? 0 : zip_uint32_t(deflateLevel(level));
-    m_zlibLevel = int(flags);
-    const QByteArray secret = password.toUtf8();
-    for (const auto& file : m_files) {
-        if (zip_set_file_compression(m_archive.get(), zip_uint64_t(file->index), method, flags) < 0)
-            return failFromArchive();
-        if (!secret.isEmpty() && zip_file_set_encryption(m_archive.get(), zip_uint64_t(file->index),
-                                                         ZIP_EM_AES_256, secret.constData()) < 0)
-            return failFromArchive();
-    }
-    QByteArray text = comment.toUtf8();
-    text.truncate(0xffff);
-    m_comment = QString::fromUtf8(text);
-    if (zip_set_archive_comment(m_archive.get(), text.constData(), zip_uint16_t(text.size())) < 0)
-        return failFromArchive();
+    m_password = password.toUtf8();
+    m_level = level;
+    m_comment = comment.toUtf8();
+    m_comment.truncate(0xffff);
     return 0;
 }
 
 int ZipArchiveWriter::close()
 {
-    if (!m_archive)
+    if (!m_created)
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
-    for (;;) {
-        // libzip counts deleted entries too, and would remove the old archive
-        // instead of writing one without entries.
-        if (orderedFiles() == 0)
-            return writeEmptyArchive();
-        m_progress = {};
-        m_progress.filesTotal = orderedFiles();
-        m_progress.bytesTotal = m_orderedBytes;
-        keepFreedMemory();
-        startPrecompressor();
-        const int closed = zip_close(m_archive.get());
-        m_precompressor.reset();
-        if (closed == 0) {
-            (void)m_archive.release(); // zip_close freed it
-            m_files.clear();
-            return 0;
-        }
-        // libzip wrote nothing; leave the file that broke the write out and try again.
-        if (!leaveOutFailedFile())
-            return failFromArchive();
+    m_progress = {};
+    m_progress.filesTotal = orderedFiles();
+    m_progress.bytesTotal = m_orderedBytes;
+    keepFreedMemory();
+    ZipTemporaryFile out;
+    if (const int error = out.create(m_path))
+        return fail(ZIP_ER_TMPOPEN, zipErrorText(ZIP_ER_TMPOPEN, error));
+    int result = Session(*this, out).writeAll();
+    if (result == 0) {
+        if (const int error = out.sync())
+            result = fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, error));
+        else if (const int renameError = out.commit())
+            result = fail(ZIP_ER_RENAME, zipErrorText(ZIP_ER_RENAME, renameError));
     }
-}
-
-void ZipArchiveWriter::startPrecompressor()
-{
-    std::vector<ZipPrecompressor::Piece> pieces;
-    for (const auto& file : m_files) {
-        if (m_zlibLevel == 0 || file->index < 0) {
-            file->startWrite(-1, 0);
-            continue;
-        }
-        const auto count = std::size_t(
-            std::max<std::int64_t>(1, (file->orderedSize + kPieceSize - 1) / kPieceSize));
-        file->startWrite(std::ptrdiff_t(pieces.size()), count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const bool last = i + 1 == count;
-            pieces.push_back({file->nativePath, std::int64_t(i) * kPieceSize,
-                              last ? lastPieceLength(file->orderedSize) : kPieceSize, last});
-        }
-    }
-    if (!pieces.empty())
-        m_precompressor =
-            std::make_unique<ZipPrecompressor>(std::move(pieces), m_zlibLevel, kPrecompressBudget);
-}
-
-bool ZipArchiveWriter::leaveOutFailedFile()
-{
-    bool found = false;
-    for (const auto& file : m_files) {
-        file->closeFile();
-        if (!file->failed || file->index < 0)
-            continue;
-        m_leftOut.push_back({file->sourcePath, file->entryName, zipErrorNumber(&file->error),
-                             zipErrorText(&file->error)});
-        zip_delete(m_archive.get(), zip_uint64_t(file->index));
-        file->index = -1;
-        file->failed = false;
-        found = true;
-    }
-    return found;
-}
-
-int ZipArchiveWriter::writeEmptyArchive()
-{
-    const QString error = writeFileAtomically(m_path, emptyArchiveBytes(m_comment.toUtf8()));
-    m_archive.reset();
+    if (result != 0)
+        return result;
+    m_created = false;
     m_files.clear();
-    if (!error.isEmpty())
-        return fail(ZIP_ER_WRITE, error);
+    m_entryIndex.clear();
     return 0;
 }
 
@@ -285,6 +342,9 @@ void ZipArchiveWriter::fileWritten(std::int64_t bytes)
     m_progress.bytesDone += bytes;
     if (m_progressHandler)
         m_progressHandler(m_progress);
+    if (m_fractionHandler && m_progress.bytesTotal > 0)
+        m_fractionHandler(
+            std::min(1.0, double(m_progress.bytesDone) / double(m_progress.bytesTotal)));
 }
 
 void ZipArchiveWriter::setProgressHandler(std::function<void(const Progress&)> handler)
@@ -300,25 +360,6 @@ void ZipArchiveWriter::setCancelCheck(std::function<bool()> check)
 void ZipArchiveWriter::setFractionHandler(std::function<void(double)> handler)
 {
     m_fractionHandler = std::move(handler);
-}
-
-void ZipArchiveWriter::registerCallbacks()
-{
-    zip_register_progress_callback_with_state(
-        m_archive.get(), 0.01,
-        [](zip_t*, double fraction, void* state) {
-            auto* self = static_cast<ZipArchiveWriter*>(state);
-            if (self->m_fractionHandler)
-                self->m_fractionHandler(fraction);
-        },
-        nullptr, this);
-    zip_register_cancel_callback_with_state(
-        m_archive.get(),
-        [](zip_t*, void* state) -> int {
-            auto* self = static_cast<ZipArchiveWriter*>(state);
-            return self->m_cancelCheck && self->m_cancelCheck() ? 1 : 0;
-        },
-        nullptr, this);
 }
 
 } // namespace mirtavel

@@ -2,6 +2,7 @@
 
 #include "engines/ZipHandle.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace mirtavel {
-
-struct QueuedFile;
-class ZipPrecompressor;
 
 // Compression levels as the job stores them.
 enum ZipLevel : int
@@ -23,10 +21,11 @@ enum ZipLevel : int
 };
 
 // Writes one archive at a time: create, order files under entry names, choose
-// password and level, close. Nothing touches the disk before close(); the new
-// archive is written under a temporary name in the same folder and renamed over
-// the target only once complete, so a failed or interrupted close leaves any
-// previous archive as it was.
+// password and level, close. Nothing is written before close(); the new
+// archive is written to a private temporary file in the same folder and
+// renamed over the target only once complete, so a failed or interrupted close
+// leaves any previous archive as it was. Entries keep each file's permission
+// bits and modification time; links are stored as links.
 //
 // Every call returning int gives 0 on success and libzip's error number otherwise;
 // lastErrorText() then holds libzip's description.
@@ -50,23 +49,31 @@ public:
         std::int64_t bytesTotal = 0;
     };
 
+    // What becomes of a symbolic link ordered as a file.
+    enum class Links
+    {
+        Keep,   // stored as a link
+        Follow, // the file it leads to is stored under the link's name
+    };
+
     ZipArchiveWriter();
     ~ZipArchiveWriter();
     ZipArchiveWriter(const ZipArchiveWriter&) = delete;
     ZipArchiveWriter& operator=(const ZipArchiveWriter&) = delete;
 
     // Starts a new, empty archive to be written at `archivePath`; an archive
-    // already there stays untouched until close() succeeds.
+    // already there stays untouched until close() succeeds. Temporary files
+    // that killed runs left beside it are removed.
     int create(const QString& archivePath);
 
     // Queues a file under an entry name ("\" becomes "/"). The file must exist
     // and be readable now; it is read only at close(). The same entry name
     // ordered again for the same file keeps the first.
-    int orderFile(const QString& sourcePath, const QString& entryName);
+    int orderFile(const QString& sourcePath, const QString& entryName, Links links = Links::Keep);
 
-    // Sets the method of every queued entry: level 0 stores, 1 to 3 deflate
-    // fastest, normal, best; a non-empty password encrypts with AES-256. The
-    // comment becomes the archive comment.
+    // Sets the method of every entry: level 0 stores, 1 to 3 deflate fastest,
+    // normal, best; a non-empty password encrypts with AES-256, each entry with
+    // keys of its own. The comment becomes the archive comment.
     int compress(const QString& password, int level, const QString& comment);
 
     // Compresses and writes the archive. A queued file that vanished or became
@@ -79,7 +86,7 @@ public:
     QString lastErrorText() const { return m_lastErrorText; }
     const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
     // Files that will be in the archive.
-    std::int64_t orderedFiles() const;
+    std::int64_t orderedFiles() const { return std::int64_t(m_files.size()); }
     // The sizes of the ordered files when they were ordered.
     std::int64_t orderedBytes() const { return m_orderedBytes; }
 
@@ -88,26 +95,31 @@ public:
     // Asked during close(); returning true stops it, which then fails with
     // ZIP_ER_CANCELLED and writes nothing.
     void setCancelCheck(std::function<bool()> check);
-    // libzip's own progress, 0.0 to 1.0, during close().
+    // The share of the bytes written, 0.0 to 1.0, during close().
     void setFractionHandler(std::function<void(double)> handler);
 
 private:
-    friend struct QueuedFile;
+    struct QueuedFile
+    {
+        QString sourcePath;
+        QByteArray nativePath;
+        QString entryName;
+        std::int64_t orderedSize = 0;
+        bool link = false;       // stored as a link
+        bool followLink = false; // read through a link put in its place
+    };
+    class Session;
     int fail(int errorNumber, const QString& text);
-    int failFromArchive();
-    bool leaveOutFailedFile();
-    int writeEmptyArchive();
     void fileWritten(std::int64_t bytes);
-    void registerCallbacks();
-    void startPrecompressor();
+    bool cancelled() const { return m_cancelCheck && m_cancelCheck(); }
 
-    // The files outlive the archive that reads them.
-    std::vector<std::unique_ptr<QueuedFile>> m_files;
-    ZipHandle m_archive;
-    std::unique_ptr<ZipPrecompressor> m_precompressor;
-    int m_zlibLevel = 0; // 0 while nothing is to be deflated
+    std::vector<QueuedFile> m_files;
+    QHash<QString, std::size_t> m_entryIndex;
     QString m_path;
-    QString m_comment;
+    bool m_created = false;
+    QByteArray m_password;
+    int m_level = kZipNormal;
+    QByteArray m_comment;
     std::vector<LeftOut> m_leftOut;
     QString m_lastErrorText;
     Progress m_progress;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
@@ -38,8 +39,8 @@ void log(EngineContext& context, const QString& message, int logType)
     context.log.SaveToLog(message, context.jobName, logType);
 }
 
-// Appends each file the walk takes; links are taken when they lead to a file
-// (its content is stored), anything else is reported and left out.
+// Appends each file and link the walk takes (links are stored as links);
+// anything else is reported and left out.
 class GatherVisitor final : public SourceVisitor
 {
 public:
@@ -47,7 +48,7 @@ public:
 
     bool visit(const SourceFile& file) override
     {
-        if (const QString reason = unsavableReason(file, true); !reason.isEmpty())
+        if (const QString reason = unsavableReason(file); !reason.isEmpty())
             m_context.warnFile(kGatherWarning, file.path, reason);
         else
             m_list.append(file.path);
@@ -76,12 +77,26 @@ void warnLeftOut(EngineContext& context, int errorNumber, const QString& entryNa
     log(context, leftOutText(errorNumber, entryName), kLogWarning);
 }
 
+// The paths of the job's file entries: the user named these files, so a link
+// there is followed to the file it names, as the copy engine does.
+QSet<QString> namedFiles(const BackUpJob& job)
+{
+    QSet<QString> named;
+    for (std::size_t i = 0; i < job.Local.size(); ++i)
+        if (job.LocalTipo[i] == QLatin1String("file"))
+            named.insert(job.Local[i]);
+    return named;
+}
+
 // Orders every listed file; false when the front end asked to stop.
-bool orderFiles(const QStringList& list, ZipArchiveWriter& writer, EngineContext& context)
+bool orderFiles(const QStringList& list, const QSet<QString>& namedFiles, ZipArchiveWriter& writer,
+                EngineContext& context)
 {
     for (const QString& path : list) {
         const QString entryName = ZipEntryName(path);
-        if (const int result = writer.orderFile(path, entryName); result != 0)
+        const auto links = namedFiles.contains(path) ? ZipArchiveWriter::Links::Follow
+                                                     : ZipArchiveWriter::Links::Keep;
+        if (const int result = writer.orderFile(path, entryName, links); result != 0)
             warnLeftOut(context, result, entryName);
         if (!context.feedback.yield())
             return false;
@@ -151,7 +166,7 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
     log(context, textOrEmpty(kCreated), kLogInformation);
     context.feedback.ShowStatus(textOrEmpty(kZipping));
 
-    if (!orderFiles(arquivosZip, writer, context))
+    if (!orderFiles(arquivosZip, namedFiles(job), writer, context))
         return false;
 
     const QString password = job.Senha.size() < kShortestZipPassword ? QString() : job.Senha;

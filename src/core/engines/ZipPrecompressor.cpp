@@ -1,5 +1,7 @@
 #include "engines/ZipPrecompressor.h"
 
+#include "engines/WinZipAes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -11,12 +13,20 @@ namespace mirtavel {
 
 namespace {
 
+void takeFacts(const struct stat& sb, ZipPrecompressor::Result& result)
+{
+    result.mtime = sb.st_mtime;
+    result.mode = sb.st_mode;
+}
+
 // Reads `length` bytes from `offset` (to the end when -1), or gives errno. A
 // file that became shorter gives fewer bytes.
-int readPiece(const ZipPrecompressor::Piece& piece, QByteArray& bytes, std::time_t& mtime)
+int readPiece(const ZipPrecompressor::Piece& piece, QByteArray& bytes,
+              ZipPrecompressor::Result& result)
 {
     // Non-blocking, so that a fifo put in a file's place cannot hang the write.
-    const int fd = ::open(piece.nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(piece.nativePath.constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (piece.followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return errno;
     struct stat sb
@@ -26,7 +36,7 @@ int readPiece(const ZipPrecompressor::Piece& piece, QByteArray& bytes, std::time
     if (error == 0 && !S_ISREG(sb.st_mode))
         error = EINVAL;
     if (error == 0) {
-        mtime = sb.st_mtime;
+        takeFacts(sb, result);
         const std::int64_t wanted =
             piece.length >= 0 ? piece.length : std::max<std::int64_t>(sb.st_size - piece.offset, 0);
         bytes.resize(qsizetype(wanted));
@@ -55,6 +65,25 @@ int readPiece(const ZipPrecompressor::Piece& piece, QByteArray& bytes, std::time
     return error;
 }
 
+int readLink(const ZipPrecompressor::Piece& piece, QByteArray& bytes,
+             ZipPrecompressor::Result& result)
+{
+    struct stat sb
+    {
+    };
+    if (::lstat(piece.nativePath.constData(), &sb) != 0)
+        return errno;
+    if (!S_ISLNK(sb.st_mode))
+        return EINVAL;
+    takeFacts(sb, result);
+    bytes.resize(4096);
+    const ssize_t n = ::readlink(piece.nativePath.constData(), bytes.data(), 4096);
+    if (n < 0)
+        return errno;
+    bytes.truncate(n);
+    return 0;
+}
+
 // One deflate state for all files: setting it up costs more than deflating a
 // small file.
 class RawDeflater
@@ -62,9 +91,8 @@ class RawDeflater
 public:
     explicit RawDeflater(int level)
     {
-        // The same parameters libzip uses for its own deflate.
-        m_ok = deflateInit2(&m_stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
-                            Z_DEFAULT_STRATEGY) == Z_OK;
+        m_ok = level > 0 && deflateInit2(&m_stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+                                         Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~RawDeflater()
     {
@@ -101,7 +129,7 @@ private:
     bool m_ok = false;
 };
 
-// One thread per core, up to four; libzip's own thread only writes.
+// One thread per core, up to four; the writer's own thread only writes.
 std::size_t workerCount()
 {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
@@ -109,8 +137,18 @@ std::size_t workerCount()
 
 } // namespace
 
-ZipPrecompressor::ZipPrecompressor(std::vector<Piece> pieces, int zlibLevel, std::int64_t budget)
-    : m_pieces(std::move(pieces)), m_level(zlibLevel), m_budget(budget), m_results(m_pieces.size()),
+// What one worker thread keeps from piece to piece.
+class PieceWorker
+{
+public:
+    explicit PieceWorker(int level) : deflater(level) {}
+    RawDeflater deflater;
+    QByteArray bytes;
+};
+
+ZipPrecompressor::ZipPrecompressor(std::vector<Piece> pieces, Settings settings)
+    : m_pieces(std::move(pieces)), m_settings(settings), m_results(m_pieces.size()),
+      m_encoders(m_settings.password ? m_pieces.size() : 0), m_prepared(m_pieces.size(), false),
       m_ready(m_pieces.size(), false), m_released(m_pieces.size(), false), m_workers(workerCount())
 {
     for (std::thread& worker : m_workers)
@@ -130,39 +168,103 @@ ZipPrecompressor::~ZipPrecompressor()
 
 void ZipPrecompressor::run()
 {
-    RawDeflater deflater(m_level);
-    QByteArray bytes;
+    PieceWorker worker(m_settings.zlibLevel);
     for (;;) {
         std::size_t slot = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock,
-                           [this] { return m_stop || m_waiting < m_budget || m_waiters > 0; });
+            m_changed.wait(
+                lock, [this] { return m_stop || m_waiting < m_settings.budget || m_waiters > 0; });
             if (m_stop || m_next == m_pieces.size())
                 return;
             slot = m_next++;
         }
-        Result result;
-        const Piece& piece = m_pieces[slot];
-        result.systemErrno = readPiece(piece, bytes, result.mtime);
-        if (result.systemErrno == 0) {
-            result.size = bytes.size();
-            result.crc = std::uint32_t(
-                crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
-            result.deflated = deflater.deflatePiece(bytes, piece.last);
-            if (result.deflated.isEmpty())
-                result.systemErrno = ENOMEM;
+        finish(slot, prepare(slot, worker));
+    }
+}
+
+ZipPrecompressor::Result ZipPrecompressor::prepare(std::size_t slot, PieceWorker& worker)
+{
+    Result result;
+    const Piece& piece = m_pieces[slot];
+    QByteArray& bytes = worker.bytes;
+    result.systemErrno =
+        piece.link ? readLink(piece, bytes, result) : readPiece(piece, bytes, result);
+    if (result.systemErrno != 0)
+        return result;
+    result.size = bytes.size();
+    result.crc = std::uint32_t(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+    const bool whole = piece.offset == 0 && piece.last;
+    if (m_settings.zlibLevel == 0 || piece.link) {
+        result.stored = true;
+    } else {
+        result.data = worker.deflater.deflatePiece(bytes, piece.last);
+        if (result.data.isEmpty()) {
+            result.systemErrno = ENOMEM;
+            return result;
         }
+        // What deflate cannot shrink is stored, as other archivers do.
+        result.stored = whole && result.data.size() >= bytes.size();
+    }
+    if (result.stored)
+        result.data = QByteArray(bytes.constData(), bytes.size());
+    if (m_settings.password && piece.offset == 0 && result.systemErrno == 0) {
+        auto encoder = std::make_unique<WinZipAesEncoder>();
+        if (encoder->start(*m_settings.password))
+            m_encoders[slot] = std::move(encoder);
+        else
+            result.systemErrno = EIO;
+    }
+    return result;
+}
+
+void ZipPrecompressor::finish(std::size_t slot, Result result)
+{
+    const bool encrypting = m_settings.password != nullptr;
+    bool sealNow = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_results[slot] = std::move(result);
+        m_prepared[slot] = true;
+        // Encryption runs through a file's pieces in order: a piece is sealed
+        // by whoever finds the piece before it sealed.
+        sealNow = !encrypting || m_pieces[slot].offset == 0 || m_ready[slot - 1];
+    }
+    while (sealNow) {
+        if (encrypting)
+            seal(slot);
         {
             const std::lock_guard lock(m_mutex);
             if (m_released[slot])
-                result.deflated = QByteArray(); // nobody will write it any more
-            m_waiting += result.deflated.size();
-            m_results[slot] = std::move(result);
+                m_results[slot].data = QByteArray(); // nobody will write it any more
+            m_waiting += m_results[slot].data.size();
             m_ready[slot] = true;
+            sealNow = encrypting && !m_pieces[slot].last && m_prepared[slot + 1];
         }
         m_changed.notify_all();
+        ++slot;
     }
+}
+
+void ZipPrecompressor::seal(std::size_t slot)
+{
+    const Piece& piece = m_pieces[slot];
+    Result& result = m_results[slot];
+    std::unique_ptr<WinZipAesEncoder>& encoder = m_encoders[slot];
+    if (result.systemErrno == 0 && !encoder)
+        result.systemErrno = EIO; // an earlier piece of the file failed
+    if (result.systemErrno == 0) {
+        if (!encoder->encrypt(result.data.data(), result.data.size()))
+            result.systemErrno = EIO;
+        if (piece.offset == 0)
+            result.data.prepend(encoder->header());
+        if (piece.last)
+            result.data.append(encoder->finish());
+    }
+    if (!piece.last && encoder)
+        m_encoders[slot + 1] = std::move(encoder);
+    encoder.reset();
 }
 
 const ZipPrecompressor::Result& ZipPrecompressor::wait(std::size_t slot)
@@ -186,8 +288,8 @@ void ZipPrecompressor::release(std::size_t slot)
         m_released[slot] = true;
         if (!m_ready[slot])
             return;
-        m_waiting -= m_results[slot].deflated.size();
-        m_results[slot].deflated = QByteArray();
+        m_waiting -= m_results[slot].data.size();
+        m_results[slot].data = QByteArray();
     }
     m_changed.notify_all();
 }

@@ -4,40 +4,63 @@
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
 namespace mirtavel {
 
-// Deflates the files of an archive on worker threads, one per core, while
-// libzip writes the entries before them, so that writing an archive uses every
-// core. A large file is cut into pieces deflated on their own; each piece but
-// a file's last ends on a byte boundary without closing the stream, so the
-// pieces of a file laid end to end are one deflate stream. Pieces are taken in
-// the order given; at most `budget` bytes of finished results wait to be
-// written (more while someone waits for one), which bounds the memory used.
+class PieceWorker;
+class WinZipAesEncoder;
+class ZipPassword;
+
+// Prepares the entries of an archive on worker threads, one per core, while
+// the writer lays down the entries before them, so that writing an archive
+// uses every core: reading, deflating, and with a password the key derivation,
+// encryption and authentication. A large file is cut into pieces prepared on
+// their own; each piece but a file's last ends on a byte boundary without
+// closing the deflate stream, so the pieces of a file laid end to end are one
+// stream, and their encryption runs on in order, handed from worker to worker.
+// Pieces are taken in the order given; at most `budget` bytes of finished
+// results wait to be written (more while someone waits for one), which bounds
+// the memory used.
 class ZipPrecompressor
 {
 public:
     struct Piece
     {
         QByteArray nativePath;
-        std::int64_t offset = 0;
+        std::int64_t offset = 0;  // 0: the file's first piece
         std::int64_t length = -1; // -1: up to the end of the file
         bool last = true;         // the file's last piece closes its stream
+        bool link = false;        // a symbolic link: its target is the data
+        bool followLink = false;  // a link in the path's place is read through
     };
 
     struct Result
     {
-        QByteArray deflated; // raw deflate data
-        std::uint32_t crc = 0;
+        // The bytes of the entry's data this piece contributes: deflated or
+        // stored, encrypted with a password (the first piece then begins with
+        // the salt and password verifier, the last ends with the code).
+        QByteArray data;
+        bool stored = false;   // decided for files of one piece only
+        std::uint32_t crc = 0; // of the bytes read
         std::int64_t size = 0; // bytes read
         std::time_t mtime = 0;
+        mode_t mode = 0;
         int systemErrno = 0; // non-zero when the file could not be read
     };
 
-    ZipPrecompressor(std::vector<Piece> pieces, int zlibLevel, std::int64_t budget);
+    struct Settings
+    {
+        int zlibLevel = 6; // 0 stores
+        const ZipPassword* password = nullptr;
+        std::int64_t budget = 16 << 20;
+    };
+
+    ZipPrecompressor(std::vector<Piece> pieces, Settings settings);
     ~ZipPrecompressor();
     ZipPrecompressor(const ZipPrecompressor&) = delete;
     ZipPrecompressor& operator=(const ZipPrecompressor&) = delete;
@@ -48,14 +71,19 @@ public:
 
 private:
     void run();
+    Result prepare(std::size_t slot, PieceWorker& worker);
+    void finish(std::size_t slot, Result result);
+    void seal(std::size_t slot);
 
     const std::vector<Piece> m_pieces;
-    const int m_level;
-    const std::int64_t m_budget;
+    const Settings m_settings;
     std::vector<Result> m_results;
-    std::vector<bool> m_ready;
+    // With a password, a file's encoder moves from piece to piece as each is sealed.
+    std::vector<std::unique_ptr<WinZipAesEncoder>> m_encoders;
+    std::vector<bool> m_prepared; // read and deflated, maybe not yet encrypted
+    std::vector<bool> m_ready;    // handed to the writer
     std::vector<bool> m_released;
-    std::int64_t m_waiting = 0; // bytes of finished, unreleased results
+    std::int64_t m_waiting = 0; // bytes of ready, unreleased results
     int m_waiters = 0;
     std::size_t m_next = 0; // the next piece a worker takes
     bool m_stop = false;

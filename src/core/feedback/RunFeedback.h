@@ -23,6 +23,9 @@ public:
     virtual void TrocaIcon(int picture) = 0;
     // The job list must be read again from the job files.
     virtual void DrawGRID() = 0;
+    // The scan or a hand start hands this job to the run, which may find it
+    // not due; the progress that follows belongs to it.
+    virtual void jobInHand(const QString& /*nome*/) {}
     // Files and bytes done so far in the current engine pass; totals of 0 are unknown.
     virtual void progress(std::int64_t filesDone, std::int64_t bytesDone, std::int64_t filesTotal,
                           std::int64_t bytesTotal) = 0;

@@ -102,29 +102,27 @@ QStringList ownBackupsOf(const BackUpJob& job, const QString& unversioned)
 class PreviewVisitor final : public SourceVisitor
 {
 public:
-    PreviewVisitor(EntryPreview& preview, bool archive, int warningText)
-        : m_preview(preview), m_archive(archive), m_warningText(warningText)
+    PreviewVisitor(EntryPreview& preview, int warningText)
+        : m_preview(preview), m_warningText(warningText)
     {}
 
     bool visit(const SourceFile& file) override
     {
-        if (const QString reason = unsavableReason(file, m_archive); !reason.isEmpty()) {
+        if (const QString reason = unsavableReason(file); !reason.isEmpty()) {
             m_preview.warnings << textOrEmpty(m_warningText) + file.path + QLatin1Char('=') +
                                       reason;
             return true;
         }
-        // A copy keeps a link as a link; an archive stores what it leads to.
+        // Both engines keep a link as a link.
         const QFileInfo info(file.path);
         ++m_preview.files;
-        m_preview.bytes += file.kind == SourceKind::Symlink && !m_archive
-                               ? info.symLinkTarget().toUtf8().size()
-                               : info.size();
+        m_preview.bytes +=
+            file.kind == SourceKind::Symlink ? info.symLinkTarget().toUtf8().size() : info.size();
         return true;
     }
 
 private:
     EntryPreview& m_preview;
-    bool m_archive;
     int m_warningText;
 };
 
@@ -210,7 +208,7 @@ EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
     if (!entry.runs())
         return preview;
     const bool archive = isArchiveJob(job);
-    PreviewVisitor visitor(preview, archive, archive ? kGatherWarningText : kCopyWarningText);
+    PreviewVisitor visitor(preview, archive ? kGatherWarningText : kCopyWarningText);
     if (entry.kind == QLatin1String("file")) {
         // The user named this file: a link is followed to the file it names.
         const QFileInfo info(entry.local);

@@ -46,6 +46,7 @@ public:
     void Trabalhando(bool busy) override { m_inner.Trabalhando(busy); }
     void TrocaIcon(int picture) override { m_inner.TrocaIcon(picture); }
     void DrawGRID() override { m_inner.DrawGRID(); }
+    void jobInHand(const QString& nome) override { m_inner.jobInHand(nome); }
     void progress(std::int64_t files, std::int64_t bytes, std::int64_t filesTotal,
                   std::int64_t bytesTotal) override
     {

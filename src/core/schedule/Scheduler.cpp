@@ -33,6 +33,7 @@ JobRun Scheduler::runOne(BackUpJob job, const QString& fileName, Flag runNow)
 {
     job.RunNow = runNow;
     m_log.LOGLevelAtual = job.LOGLevel;
+    m_feedback.jobInHand(job.Nome);
     JobRun run{fileName, job.Nome, {}, job.LOGLevel};
     run.outcome = m_runs.RunBK(job, fileName);
     return run;

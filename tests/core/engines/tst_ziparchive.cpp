@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -25,6 +27,33 @@ QByteArray contentFor(int seed, int size)
     for (int i = 0; i < size; ++i)
         bytes.append(static_cast<char>("abcdefgh 0123\n"[(i * 7 + seed) % 14]));
     return bytes;
+}
+
+// The salt that begins each entry's data, read from the local headers.
+QSet<QByteArray> saltsOf(const QString& archive)
+{
+    const QByteArray bytes = readTestFile(archive);
+    const auto number = [&](qsizetype at, int length) {
+        quint32 value = 0;
+        for (int i = length - 1; i >= 0; --i)
+            value = value << 8 | quint8(bytes.at(at + i));
+        return qsizetype(value);
+    };
+    QSet<QByteArray> salts;
+    for (qsizetype at = 0; bytes.mid(at, 4) == QByteArray("PK\3\4", 4);) {
+        const qsizetype data = at + 30 + number(at + 26, 2) + number(at + 28, 2);
+        salts.insert(bytes.mid(data, 16));
+        at = data + number(at + 18, 4);
+    }
+    return salts;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat sb
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &sb) == 0 ? sb.st_mode & 07777 : 0;
 }
 
 } // namespace
@@ -81,11 +110,16 @@ private slots:
         QVERIFY2(test.exitCode == 0, qPrintable(test.output));
         const ToolResult names = runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
         QCOMPARE(names.output, QStringLiteral("Root/x/b.doc\nRoot/x/a.txt\nRoot/c\n"));
+        // The method with the level told in the header's flags.
         const ToolResult details =
-            runTool(QStringLiteral("unzip"), {QStringLiteral("-Zv"), archive});
-        QVERIFY(details.output.contains(method == QLatin1String("stor")
-                                            ? QStringLiteral("none (stored)")
-                                            : QStringLiteral("deflated")));
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-Z"), archive});
+        const QStringList lines = details.output.split(QLatin1Char('\n'));
+        const auto line = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+            return l.endsWith(QStringLiteral(" Root/x/b.doc"));
+        });
+        QVERIFY2(line != lines.end() &&
+                     line->contains(QLatin1Char(' ') + method + QLatin1Char(' ')),
+                 qPrintable(details.output));
         const ToolResult comment =
             runTool(QStringLiteral("unzip"), {QStringLiteral("-z"), archive});
         QVERIFY2(comment.output.contains(QStringLiteral("Cópia diária")),
@@ -135,47 +169,169 @@ private slots:
                      readTestFile(folder + QLatin1Char('/') + name));
     }
 
+    // Every entry kind: empty, tiny (no checksum stored), compressible, a file
+    // of several pieces, a link.
+    void encryptsWithAes_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("deflated") << int(kZipNormal) << QStringLiteral("s3cr3t");
+        QTest::newRow("stored") << int(kZipStore) << QStringLiteral("s3cr3t");
+        QTest::newRow("password longer than a hash block")
+            << int(kZipFastest) << QStringLiteral("long pass phrase ").repeated(5);
+    }
     void encryptsWithAes()
     {
+        QFETCH(int, level);
+        QFETCH(QString, password);
+        const QString folder = path(QStringLiteral("secret-src"));
+        const QString large = folder + QStringLiteral("/large.bin");
+        if (!QFileInfo::exists(large)) {
+            writeTestFile(large, contentFor(3, 5 << 20));
+            writeTestFile(folder + QStringLiteral("/empty"), QByteArray());
+            writeTestFile(folder + QStringLiteral("/tiny"), "twelve bytes");
+            QVERIFY(QFile::link(QStringLiteral("tiny"), folder + QStringLiteral("/link")));
+        }
+        const QStringList names = {QStringLiteral("large.bin"), QStringLiteral("empty"),
+                                   QStringLiteral("tiny"), QStringLiteral("link")};
         const QString archive = path(QStringLiteral("secret.zip"));
         ZipArchiveWriter writer;
         QCOMPARE(writer.create(archive), 0);
-        QCOMPARE(writer.orderFile(m_src + QStringLiteral("/a.txt"), QStringLiteral("Root/a.txt")),
+        QCOMPARE(writer.orderFile(m_src + QStringLiteral("/sub/b.doc"), QStringLiteral("b.doc")),
                  0);
-        QCOMPARE(
-            writer.orderFile(m_src + QStringLiteral("/sub/b.doc"), QStringLiteral("Root/b.doc")),
-            0);
-        // Large enough to be deflated in several pieces.
-        const QString large = path(QStringLiteral("large-secret.bin"));
-        writeTestFile(large, contentFor(3, 5 << 20));
-        QCOMPARE(writer.orderFile(large, QStringLiteral("Root/large.bin")), 0);
-        QCOMPARE(writer.compress(QStringLiteral("s3cr3t"), kZipNormal, QString()), 0);
+        for (const QString& name : names)
+            QCOMPARE(writer.orderFile(folder + QLatin1Char('/') + name, name), 0);
+        QCOMPARE(writer.compress(password, level, QString()), 0);
         QCOMPARE(writer.close(), 0);
 
-        const ToolResult right = runTool(
-            QStringLiteral("7zz"), {QStringLiteral("t"), QStringLiteral("-ps3cr3t"), archive});
-        QVERIFY2(right.exitCode == 0, qPrintable(right.output));
+        const QString right = QStringLiteral("-p") + password;
+        const ToolResult test =
+            runTool(QStringLiteral("7zz"), {QStringLiteral("t"), right, archive});
+        QVERIFY2(test.exitCode == 0, qPrintable(test.output));
         const ToolResult details =
             runTool(QStringLiteral("7zz"), {QStringLiteral("l"), QStringLiteral("-slt"), archive});
-        QCOMPARE(details.output.count(QStringLiteral("Method = AES-256 Deflate")), 3);
-        const ToolResult wrong = runTool(QStringLiteral("7zz"),
-                                         {QStringLiteral("t"), QStringLiteral("-pwrong"), archive});
-        QVERIFY(wrong.exitCode != 0);
+        QCOMPARE(details.output.count(QStringLiteral("Method = AES-256")), 5);
+        QVERIFY(runTool(QStringLiteral("7zz"),
+                        {QStringLiteral("t"), QStringLiteral("-pwrong"), archive})
+                    .exitCode != 0);
+        QCOMPARE(saltsOf(archive).size(), 5);
 
         ZipArchiveReader reader;
         QCOMPARE(reader.open(archive), 0);
         QVERIFY(reader.anyEncrypted());
-        QVERIFY(reader.extractAll(path(QStringLiteral("secret-wrong")), QStringLiteral("nope")) !=
-                0);
+        const QString out = path(QStringLiteral("secret-out-%1").arg(level));
+        QVERIFY(reader.extractAll(out + QStringLiteral("-wrong"), QStringLiteral("nope")) != 0);
         QCOMPARE(reader.lastErrorText(), QStringLiteral("Wrong password provided"));
-        QVERIFY(reader.extractAll(path(QStringLiteral("secret-none"))) != 0);
+        QVERIFY(reader.extractAll(out + QStringLiteral("-none")) != 0);
         QCOMPARE(reader.lastErrorText(), QStringLiteral("No password provided"));
-        QCOMPARE(reader.extractAll(path(QStringLiteral("secret-out")), QStringLiteral("s3cr3t")),
-                 0);
-        QCOMPARE(readTestFile(path(QStringLiteral("secret-out/Root/b.doc"))),
+        QCOMPARE(reader.extractAll(out, password), 0);
+        QCOMPARE(readTestFile(out + QStringLiteral("/b.doc")),
                  readTestFile(m_src + QStringLiteral("/sub/b.doc")));
-        QCOMPARE(readTestFile(path(QStringLiteral("secret-out/Root/large.bin"))),
-                 readTestFile(large));
+        for (const QString& name : names)
+            QCOMPARE(readTestFile(out + QLatin1Char('/') + name),
+                     readTestFile(folder + QLatin1Char('/') + name));
+        QCOMPARE(QFileInfo(out + QStringLiteral("/link")).symLinkTarget(),
+                 out + QStringLiteral("/tiny"));
+    }
+
+    void keepsModesTimesAndLinks_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("encrypted") << QStringLiteral("s3cr3t");
+    }
+    void keepsModesTimesAndLinks()
+    {
+        QFETCH(QString, password);
+        const QString folder = path(QStringLiteral("modes"));
+        const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 8));
+        struct Case
+        {
+            QString name;
+            QFile::Permissions permissions;
+            QString zipinfoMode;
+        };
+        const Case cases[] = {
+            {QStringLiteral("diary"), QFile::ReadOwner | QFile::WriteOwner,
+             QStringLiteral("-rw-------")},
+            {QStringLiteral("tool"),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther,
+             QStringLiteral("-rwxr-xr-x")},
+        };
+        if (!QFileInfo::exists(folder)) {
+            for (const Case& c : cases) {
+                const QString file = folder + QLatin1Char('/') + c.name;
+                writeTestFile(file, c.name.toUtf8().repeated(50));
+                QFile(file).setPermissions(c.permissions);
+                QFile touched(file);
+                QVERIFY(touched.open(QIODevice::ReadWrite));
+                QVERIFY(touched.setFileTime(when, QFileDevice::FileModificationTime));
+            }
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+            QVERIFY(QFile::link(QStringLiteral("diary"), folder + QStringLiteral("/to-file")));
+            QVERIFY(QFile::link(QStringLiteral("sub"), folder + QStringLiteral("/to-folder")));
+        }
+        const QString archive = path(QStringLiteral("modes.zip"));
+        ZipArchiveWriter writer;
+        QCOMPARE(writer.create(archive), 0);
+        for (const QString& name : {QStringLiteral("diary"), QStringLiteral("tool"),
+                                    QStringLiteral("to-file"), QStringLiteral("to-folder")})
+            QCOMPARE(writer.orderFile(folder + QLatin1Char('/') + name, name), 0);
+        QCOMPARE(writer.orderFile(folder + QStringLiteral("/to-file"), QStringLiteral("followed"),
+                                  ZipArchiveWriter::Links::Follow),
+                 0);
+        QCOMPARE(writer.compress(password, kZipNormal, QString()), 0);
+        QCOMPARE(writer.close(), 0);
+        QCOMPARE(modeOf(archive), mode_t(0600));
+
+        const QString listing =
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-Z"), archive}).output;
+        const auto lineOf = [&](const QString& name) {
+            for (const QString& line : listing.split(QLatin1Char('\n')))
+                if (line.endsWith(QLatin1Char(' ') + name))
+                    return line;
+            return QString();
+        };
+        for (const Case& c : cases)
+            QVERIFY2(lineOf(c.name).startsWith(c.zipinfoMode), qPrintable(listing));
+        QVERIFY2(lineOf(QStringLiteral("to-file")).startsWith(QStringLiteral("lrwxrwxrwx")),
+                 qPrintable(listing));
+        QVERIFY(lineOf(QStringLiteral("to-folder")).startsWith(QStringLiteral("lrwxrwxrwx")));
+        QVERIFY(lineOf(QStringLiteral("followed")).startsWith(QStringLiteral("-rw-------")));
+        const QString details =
+            runTool(QStringLiteral("7zz"), {QStringLiteral("l"), QStringLiteral("-slt"), archive})
+                .output;
+        QCOMPARE(details.count(QStringLiteral("Modified = ") +
+                               when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                 3);
+
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        const QString out = path(QStringLiteral("modes-out") + password);
+        QCOMPARE(reader.extractAll(out, password), 0);
+        QCOMPARE(QFileInfo(out + QStringLiteral("/to-folder")).symLinkTarget(),
+                 out + QStringLiteral("/sub"));
+        QCOMPARE(readTestFile(out + QStringLiteral("/followed")),
+                 readTestFile(folder + QStringLiteral("/diary")));
+    }
+
+    // Past 65,535 entries the end of the archive needs its 64-bit form.
+    void manyEntries()
+    {
+        const QString archive = path(QStringLiteral("entries.zip"));
+        ZipArchiveWriter writer;
+        QCOMPARE(writer.create(archive), 0);
+        const QString file = m_src + QStringLiteral("/sub/deeper/c");
+        for (int i = 0; i < 70000; ++i)
+            QCOMPARE(writer.orderFile(file, QString::number(i)), 0);
+        QCOMPARE(writer.compress(QString(), kZipStore, QStringLiteral("many")), 0);
+        QCOMPARE(writer.close(), 0);
+        QCOMPARE(runTool(QStringLiteral("7zz"), {QStringLiteral("t"), archive}).exitCode, 0);
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        QCOMPARE(reader.totalFiles(), 70000);
+        QCOMPARE(reader.fileName(69999), QStringLiteral("69999"));
     }
 
     void refusesWhatCannotBeRead()
@@ -206,8 +362,15 @@ private slots:
                  QStringLiteral("Root/a.txt\n"));
     }
 
+    void leavesOutFilesGoneBeforeClose_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("encrypted") << QStringLiteral("s3cr3t");
+    }
     void leavesOutFilesGoneBeforeClose()
     {
+        QFETCH(QString, password);
         const QString doomed = path(QStringLiteral("doomed.txt"));
         writeTestFile(doomed, "soon gone");
         const QString archive = path(QStringLiteral("gone.zip"));
@@ -222,14 +385,17 @@ private slots:
         QCOMPARE(
             writer.orderFile(m_src + QStringLiteral("/sub/b.doc"), QStringLiteral("Root/b.doc")),
             0);
-        QCOMPARE(writer.compress(QString(), kZipNormal, QString()), 0);
+        QCOMPARE(writer.compress(password, kZipNormal, QString()), 0);
         QVERIFY(QFile::remove(doomed));
         QCOMPARE(writer.close(), 0);
 
         QCOMPARE(writer.leftOut().size(), std::size_t(1));
         QCOMPARE(writer.leftOut().front().entryName, QStringLiteral("Root/doomed.txt"));
         QCOMPARE(writer.leftOut().front().errorNumber, int(ZIP_ER_OPEN));
-        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode == 0);
+        QCOMPARE(runTool(QStringLiteral("7zz"),
+                         {QStringLiteral("t"), QStringLiteral("-p") + password, archive})
+                     .exitCode,
+                 0);
         QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive}).output,
                  QStringLiteral("Root/a.txt\nRoot/b.doc\n"));
         QVERIFY(!progress.empty());
@@ -285,41 +451,80 @@ private slots:
         QCOMPARE(readTestFile(path(QStringLiteral("grown/growing.log"))), first);
     }
 
-    void failedCloseKeepsPreviousArchive()
+    // Stopped before the first file, or in the middle of an encrypted one of
+    // several pieces.
+    void stoppedCloseKeepsPreviousArchive_data()
     {
-        const QString folder = path(QStringLiteral("keep"));
+        QTest::addColumn<int>("filesBeforeStop");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("in the middle") << 1;
+    }
+    void stoppedCloseKeepsPreviousArchive()
+    {
+        QFETCH(int, filesBeforeStop);
+        const QString folder = path(QStringLiteral("keep%1").arg(filesBeforeStop));
         QVERIFY(QDir().mkpath(folder));
         const QString archive = folder + QStringLiteral("/BackUp14.ZIP");
         writeTestFile(archive, "previous archive bytes");
+        const QString large = path(QStringLiteral("stop-large.bin"));
+        writeTestFile(large, contentFor(4, 9 << 20));
 
         ZipArchiveWriter writer;
-        writer.setCancelCheck([] { return true; });
+        int asked = 0;
+        writer.setCancelCheck([&] { return asked++ >= filesBeforeStop * 2; });
         QCOMPARE(writer.create(archive), 0);
         QCOMPARE(writer.orderFile(m_src + QStringLiteral("/a.txt"), QStringLiteral("Root/a.txt")),
                  0);
-        QCOMPARE(writer.compress(QString(), kZipNormal, QString()), 0);
+        QCOMPARE(writer.orderFile(large, QStringLiteral("Root/large.bin")), 0);
+        QCOMPARE(writer.compress(QStringLiteral("s3cr3t"), kZipNormal, QString()), 0);
         QCOMPARE(writer.close(), int(ZIP_ER_CANCELLED));
         QCOMPARE(writer.lastErrorText(), QStringLiteral("Operation cancelled"));
         QCOMPARE(readTestFile(archive), QByteArray("previous archive bytes"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("BackUp14.ZIP")});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("BackUp14.ZIP")});
     }
 
+    // The temporary archive of a killed run is private, and the next run
+    // removes it, and only it.
     void killedWriteKeepsPreviousArchive()
     {
         const QString folder = path(QStringLiteral("killed"));
         QVERIFY(QDir().mkpath(folder));
         const QString archive = folder + QStringLiteral("/BackUp9.ZIP");
         writeTestFile(archive, "previous archive bytes");
+        const QStringList othersFiles = {
+            QStringLiteral(".BackUp9.ZIP.mvzip-abc"),   // not our pattern
+            QStringLiteral("BackUp9.ZIP.mvzip-ABCDEF"), // not hidden
+            QStringLiteral(".notes.txt.mvzip-ABCDEF"),  // ours by name, not by content
+            QStringLiteral("BackUp9.ZIP.Xy12Ab"),       // any other program's
+        };
+        for (const QString& name : othersFiles)
+            writeTestFile(folder + QLatin1Char('/') + name, "a user's own words");
         QProcess helper;
         helper.start(QStringLiteral(ZIP_KILL_HELPER), {archive, m_src + QStringLiteral("/a.txt"),
                                                        m_src + QStringLiteral("/sub/b.doc")});
         QVERIFY(helper.waitForReadyRead(30000));
         QCOMPARE(helper.readAll(), QByteArray("writing\n"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(),
-                 2); // the old one and the one in progress
+        const QStringList during = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(during.size(), othersFiles.size() + 2); // the old one and the one in progress
+        const QString temporary =
+            folder + QLatin1Char('/') +
+            during.filter(QRegularExpression(QStringLiteral("^\\.BackUp9\\.ZIP\\.mvzip-\\w{6}$")))
+                .value(0);
+        QCOMPARE(modeOf(temporary), mode_t(0600));
+        // A writer still at work keeps its file.
+        ZipArchiveWriter other;
+        QCOMPARE(other.create(archive), 0);
+        QVERIFY(QFileInfo::exists(temporary));
+
         helper.kill();
         QVERIFY(helper.waitForFinished(30000));
         QCOMPARE(readTestFile(archive), QByteArray("previous archive bytes"));
+        QVERIFY(QFileInfo::exists(temporary));
+        ZipArchiveWriter next;
+        QCOMPARE(next.create(archive), 0);
+        QVERIFY(!QFileInfo::exists(temporary));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), othersFiles.size() + 1);
     }
 
     void emptyArchiveReplacesOld()

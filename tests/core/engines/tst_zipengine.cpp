@@ -209,7 +209,7 @@ private slots:
                         *m_context, m_clock));
         const ToolResult list = runTool(QStringLiteral("7zz"),
                                         {QStringLiteral("l"), QStringLiteral("-slt"), j.Destino});
-        QCOMPARE(list.output.count(QStringLiteral("Method = AES-256 Deflate")), encrypted ? 2 : 0);
+        QCOMPARE(list.output.count(QStringLiteral("Method = AES-256")), encrypted ? 2 : 0);
         const ToolResult test =
             runTool(QStringLiteral("7zz"),
                     {QStringLiteral("t"), QStringLiteral("-p") + password, j.Destino});
@@ -217,6 +217,41 @@ private slots:
         if (!encrypted)
             QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), j.Destino}).exitCode ==
                     0);
+    }
+
+    // Links met in a folder are stored as links, without a warning; a file
+    // entry that names a link stores the file it leads to.
+    void linksAreStoredAsLinks()
+    {
+        QVERIFY(QFile::link(QStringLiteral("a.doc"), src() + QStringLiteral("/to-file")));
+        QVERIFY(QFile::link(QStringLiteral("sub"), src() + QStringLiteral("/to-folder")));
+        const QString named = path(QStringLiteral("named-link"));
+        QVERIFY(QFile::link(src() + QStringLiteral("/a.doc"), named));
+        BackUpJob j = job(path(QStringLiteral("out/links.zip")));
+        j.Local[0] = named;
+        j.LocalTipo[0] = QStringLiteral("file");
+        QStringList list = {named};
+        QVERIFY(ZipAddFolder(src(), j.Destino, *m_context, list).ok());
+        QVERIFY(MakeZip(list, j, *m_context, m_clock));
+
+        QVERIFY(logLinesWith(QStringLiteral("Error preparing")).isEmpty());
+        QVERIFY(logLinesWith(QStringLiteral("Unable")).isEmpty());
+        const QStringList lines =
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-Z"), j.Destino})
+                .output.split(QLatin1Char('\n'));
+        const auto modeOf = [&](const QString& file) {
+            for (const QString& line : lines)
+                if (line.endsWith(ZipEntryName(file)))
+                    return line.left(1);
+            return QString();
+        };
+        QCOMPARE(modeOf(src() + QStringLiteral("/to-file")), QStringLiteral("l"));
+        QCOMPARE(modeOf(src() + QStringLiteral("/to-folder")), QStringLiteral("l"));
+        QCOMPARE(modeOf(named), QStringLiteral("-"));
+        QCOMPARE(
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), j.Destino, ZipEntryName(named)})
+                .output,
+            QStringLiteral("first"));
     }
 
     void duplicatesAreStoredOnce()
@@ -253,7 +288,8 @@ private slots:
         QVERIFY(!MakeZip({src() + QStringLiteral("/one.txt"), src() + QStringLiteral("/sub/b.doc")},
                          second, *m_context, m_clock));
         QCOMPARE(readTestFile(second.Destino), before);
-        QCOMPARE(QDir(dest).entryList(QDir::Files), QStringList{QStringLiteral("BackUp14.ZIP")});
+        QCOMPARE(QDir(dest).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("BackUp14.ZIP")});
         QCOMPARE(logLinesWith(QStringLiteral("Unable to close Zip.")).size(),
                  stopWhileOrdering ? 0 : 1);
     }

@@ -58,12 +58,12 @@ private slots:
             {wholePath, 0, -1, true},   {cutPath, 0, 40000, false}, {cutPath, 40000, 40000, false},
             {cutPath, 80000, -1, true}, {missingPath, 0, -1, true},
         };
-        ZipPrecompressor precompressor(pieces, 6, 1);
+        ZipPrecompressor precompressor(pieces, {6, nullptr, 1});
 
         const ZipPrecompressor::Result& first = precompressor.wait(0);
         QCOMPARE(first.systemErrno, 0);
         QCOMPARE(first.size, 30000);
-        QCOMPARE(inflateRaw(first.deflated, whole.size()), whole);
+        QCOMPARE(inflateRaw(first.data, whole.size()), whole);
         QCOMPARE(first.crc,
                  std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(whole.constData()),
                                      uInt(whole.size()))));
@@ -74,7 +74,7 @@ private slots:
         for (std::size_t slot = 1; slot <= 3; ++slot) {
             const ZipPrecompressor::Result& piece = precompressor.wait(slot);
             QCOMPARE(piece.systemErrno, 0);
-            stream += piece.deflated;
+            stream += piece.data;
             crc = slot == 1 ? piece.crc
                             : std::uint32_t(crc32_combine(crc, piece.crc, z_off_t(piece.size)));
             precompressor.release(slot);
@@ -91,7 +91,7 @@ private slots:
         makeFile(QStringLiteral("left"), 50000, 3);
         const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("left")));
         std::vector<ZipPrecompressor::Piece> pieces(40, ZipPrecompressor::Piece{path, 0, -1, true});
-        ZipPrecompressor precompressor(pieces, 1, 1);
+        ZipPrecompressor precompressor(pieces, {1, nullptr, 1});
         QCOMPARE(precompressor.wait(0).systemErrno, 0);
         // Leaving now must not wait for the other 39.
     }

@@ -1,0 +1,146 @@
+#include "runtime/GuiRuntime.h"
+
+#include "schedule/Scheduler.h"
+#include "text/WindowTexts.h"
+
+#include <algorithm>
+
+namespace mirtavel::gui {
+
+namespace {
+constexpr int kActiveText = 128;
+}
+
+GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, QObject* parent)
+    : QObject(parent), m_programFolder(parts.programFolder),
+      m_prompt(std::make_unique<WindowShutdownPrompt>(
+          tickers, [this] { return m_feedback.stopRequested(); })),
+      m_scanTicker(tickers(Scheduler::kScanIntervalMs)),
+      m_worker(new RunWorker(parts, m_feedback, *m_prompt))
+{
+    m_thread.setObjectName(QStringLiteral("mirtavel-runs"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &RunWorker::scanned, this, &GuiRuntime::onScanned);
+    connect(m_worker, &RunWorker::started, this, &GuiRuntime::onStarted);
+    connect(m_scanTicker.get(), &Ticker::ticked, this, &GuiRuntime::scanTick);
+    m_thread.start();
+}
+
+GuiRuntime::~GuiRuntime()
+{
+    m_feedback.requestStop();
+    m_prompt->cancelShown();
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void GuiRuntime::start()
+{
+    if (m_stopping)
+        return;
+    m_schedulerOn = true;
+    emit m_feedback.schedulerStateChanged(uiText(kActiveText));
+    armScan();
+}
+
+void GuiRuntime::armScan()
+{
+    if (m_schedulerOn && !m_stopping)
+        m_scanTicker->start();
+}
+
+QStringList GuiRuntime::waitingStarts() const
+{
+    return QStringList(m_waiting.begin(), m_waiting.end());
+}
+
+void GuiRuntime::startNow(const QString& nome)
+{
+    if (m_stopping || nome.isEmpty())
+        return;
+    if (std::find(m_waiting.begin(), m_waiting.end(), nome) == m_waiting.end())
+        m_waiting.push_back(nome);
+    if (m_busy) {
+        emit startWaiting(nome);
+        return;
+    }
+    dispatch();
+}
+
+void GuiRuntime::scanTick()
+{
+    // The next tick is timed from the end of this scan, or of this skip.
+    m_scanTicker->stop();
+    if (!m_schedulerOn || m_stopping)
+        return;
+    if (m_busy) {
+        armScan();
+        return;
+    }
+    m_busy = true;
+    QMetaObject::invokeMethod(m_worker, &RunWorker::scan, Qt::QueuedConnection);
+}
+
+void GuiRuntime::dispatch()
+{
+    if (m_busy || m_stopping || m_waiting.empty())
+        return;
+    const QString nome = m_waiting.front();
+    m_waiting.pop_front();
+    m_busy = true;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, nome] { worker->startNow(nome); }, Qt::QueuedConnection);
+}
+
+void GuiRuntime::onScanned(const ScanReport& report)
+{
+    if (!report.unreadable.isEmpty())
+        emit unreadable(report.unreadable);
+    for (const JobRun& run : report.runs)
+        emit runFinished(run);
+    armScan();
+    runEnded();
+}
+
+void GuiRuntime::onStarted(const QString& nome, const StartReport& report)
+{
+    if (report.status == StartReport::Status::Ran)
+        emit runFinished(report.run);
+    else
+        emit startRefused(nome, report.message);
+    runEnded();
+}
+
+void GuiRuntime::runEnded()
+{
+    m_busy = false;
+    if (m_stopping) {
+        auto callbacks = std::move(m_whenStopped);
+        m_whenStopped.clear();
+        for (auto& done : callbacks)
+            done();
+        return;
+    }
+    dispatch();
+    if (!m_busy)
+        emit idle();
+}
+
+void GuiRuntime::stop(std::function<void()> done)
+{
+    m_stopping = true;
+    m_schedulerOn = false;
+    m_scanTicker->stop();
+    m_waiting.clear();
+    m_feedback.requestStop();
+    m_prompt->cancelShown();
+    if (!done)
+        return;
+    if (m_busy)
+        m_whenStopped.push_back(std::move(done));
+    else
+        done();
+}
+
+} // namespace mirtavel::gui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "alerts/MailTransport.h"
+#include "platform/Clock.h"
+#include "platform/MountTable.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ShutdownService.h"
+
+#include <QString>
+#include <memory>
+
+namespace mirtavel::gui {
+
+// What the runs of the desktop program talk to. Every part is owned by the
+// caller and outlives the runtime; tests pass doubles.
+struct RuntimeParts
+{
+    QString programFolder;
+    QString settingsFolder; // the settings store's folder (alert settings)
+    const Clock& clock;
+    const MountTable& mounts;
+    MailTransport& transport;
+    ProcessRunner& processes;
+    ShutdownService& shutdownService;
+    QString thisComputer; // this computer's name, for network messages
+};
+
+// The real parts: the system clock, mount table, mail, processes and power
+// requests (refused with MIRTAVEL_NO_SHUTDOWN).
+class SystemParts
+{
+public:
+    SystemParts(QString programFolder, QString settingsFolder);
+    RuntimeParts parts();
+
+private:
+    QString m_programFolder;
+    QString m_settingsFolder;
+    SystemClock m_clock;
+    SystemMountTable m_mounts;
+    CurlMailTransport m_transport;
+    SystemProcessRunner m_processes;
+    std::unique_ptr<ShutdownService> m_shutdownService;
+};
+
+} // namespace mirtavel::gui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace mirtavel::gui {
+
+// Text N of the table in the language in force; an empty text when there is
+// none, so that a window keeps what it can show.
+QString uiText(int n);
+
+// A caption as a screen reader or a tooltip says it: access-key marks removed
+// ("&&" stays one "&").
+QString withoutMnemonic(const QString& caption);
+
+// Words of the desktop program that the numbered table does not hold.
+enum class WindowText
+{
+    NotAvailableYet,  // a window that is not there yet
+    WaitsItsTurn,     // %1: job name
+    Running,          // %1: job name
+    ProgressKnown,    // %1 job, %2 of %3 files, %4 of %5 bytes
+    ProgressSoFar,    // %1 job, %2 files, %3 bytes so far
+    RunFailedSummary, // %1: job name
+    MediaFailed,      // the destination could not take the backup
+    ArchiveFailed,    // the archive was not made
+    ErrorLines,       // %1: number of error lines
+    OpenLog,          // the notification's button
+    UserGuide,        // the help window's caption
+    UnreadableJob,    // %1: why
+    NoStateIcon,      // %1: the state number
+};
+
+QString windowText(WindowText key);
+
+} // namespace mirtavel::gui

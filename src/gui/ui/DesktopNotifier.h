@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace mirtavel {
+struct RunOutcome;
+}
+
+namespace mirtavel::gui {
+
+// A run that needs the user's attention, in the language in force.
+struct RunFailureNotice
+{
+    QString summary; // names the job
+    QString body;    // the reason
+};
+
+// A failed medium, a failed archive or error lines; nothing for a clean run,
+// a run with warnings only, or a run that was stopped.
+std::optional<RunFailureNotice> failureNotice(const QString& nome, const RunOutcome& outcome);
+
+// Desktop notifications of failed runs. A click on one asks for the job's log.
+class DesktopNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void notify(const QString& nome, const RunFailureNotice& notice) = 0;
+
+signals:
+    void logRequested(const QString& nome);
+};
+
+// The freedesktop notification service on the session bus
+// (org.freedesktop.Notifications). Calls never wait for the service.
+class DBusNotifier final : public DesktopNotifier
+{
+    Q_OBJECT
+public:
+    explicit DBusNotifier(QObject* parent = nullptr);
+    void notify(const QString& nome, const RunFailureNotice& notice) override;
+
+private slots:
+    void onActionInvoked(uint id, const QString& action);
+    void onClosed(uint id, uint reason);
+
+private:
+    QHash<uint, QString> m_jobs; // notification id -> job name
+};
+
+} // namespace mirtavel::gui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <Qt>
+#include <array>
+#include <cstdint>
+
+namespace mirtavel::gui {
+
+// One column of the job grid: its heading's text number, its design width in
+// twips, the alignment of its cells and the longest text they usually hold.
+struct GridColumn
+{
+    int textNumber;
+    int designTwips;
+    Qt::Alignment alignment;
+    const char* sample;
+};
+
+inline constexpr int kGridColumnCount = 12;
+
+// The twelve columns in display order: name, mode, last, next, time, and the
+// seven weekdays from Sunday.
+const std::array<GridColumn, kGridColumnCount>& gridColumns();
+
+// A stored column width kept between a floor of 100 twips and twice the
+// design width.
+std::int32_t MyMax(std::int32_t stored, std::int32_t design);
+
+// Twips counted in the width of a digit of the window's font, so that the
+// design widths keep their proportions, and hold their dates, at the
+// desktop's font and scale.
+class TwipScale
+{
+public:
+    // A digit of the 8-point dialog font the design widths were made for.
+    static constexpr int kTwipsPerCharacter = 75;
+
+    explicit TwipScale(const QFontMetrics& metrics);
+    int toPixels(int twips) const;
+    int toTwips(int pixels) const;
+
+private:
+    int m_characterWidth;
+};
+
+} // namespace mirtavel::gui

@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""The main window as a person uses it: the grid lists the jobs, a job started from
+the BackUps menu runs and its new last run shows, a job whose destination is missing
+brings a desktop notification."""
+import os
+
+import mirtavel_e2e as e2e
+
+
+def main():
+    with e2e.Session(language="en") as s:
+        source = s.path("src")
+        os.makedirs(os.path.join(source, "sub"))
+        for name in ("a.txt", "sub/b.txt"):
+            with open(os.path.join(source, name), "w") as out:
+                out.write(name)
+        s.write_job("Docs", destino=s.path("dest"), sources=[source])
+        s.write_job("Usb", destino="/media/nobody/USB-e2e/bk", sources=[source])
+
+        s.start(window_name="Mirtavel - Automatic BackUp.")
+        grid = s.find(role=e2e.GRID_ROLES, showing=True)
+        s.wait_for(lambda: len(s.table_rows(grid)) == 2, "two rows")
+        rows = s.table_rows(grid)
+        assert [row[0] for row in rows] == ["Docs", "Usb"], rows
+        assert rows[0][1] == "Man.", rows
+        assert s.table_headers(grid)[:5] == ["Name", "Actived", "Last", "Next", "Time"], \
+            s.table_headers(grid)
+        s.find(name="Actived", role="label", showing=True)  # the scheduler is on
+        s.screenshot("main-window-start")
+
+        # Docs, started from the BackUps menu.
+        s.click(s.table_cell(grid, 0, 0))
+        s.click(s.find(name="BackUps", showing=True))
+        s.click(s.find(name="Start now!", role="menu item", showing=True))
+        s.wait_for(lambda: s.table_rows(grid)[0][2] != "00:00:00", "the run of Docs to end")
+        copied = os.path.join(s.path("dest"), "Root" + source, "sub", "b.txt")
+        assert os.path.isfile(copied), copied
+        s.find(name="Ready.", role="label", showing=True)
+        s.screenshot("main-window")
+
+        # Usb: its medium is not there.
+        s.click(s.table_cell(grid, 1, 0))
+        s.click(s.find(name="Start now!", role="push button", showing=True))
+        s.wait_for(lambda: len(s.notifications()) == 1, "a notification")
+        note = s.notifications()[0]
+        assert note["summary"] == "Backup Usb failed", note
+        assert "destination" in note["body"], note
+
+        # A click on it asks for the job's log (a window not there yet says so).
+        s.click_notification(note["id"])
+        s.find(name="This window is not available yet.", role="label", showing=True)
+        s.screenshot("notification-clicked")
+        s.key("Return")
+        s.quit()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "AlertDoubles.h"
+#include "ManualTicker.h"
+#include "ScriptedDialogs.h"
+#include "TestFiles.h"
+#include "jobs/JobFile.h"
+#include "platform/AutoStart.h"
+#include "platform/MountTable.h"
+#include "platform/SettingsStore.h"
+#include "runtime/GuiRuntime.h"
+#include "text/LanguageSetting.h"
+#include "ui/DesktopNotifier.h"
+#include "ui/WindowServices.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <utility>
+#include <vector>
+
+// Keeps the notifications instead of showing them.
+class RecordingNotifier final : public mirtavel::gui::DesktopNotifier
+{
+public:
+    std::vector<std::pair<QString, mirtavel::gui::RunFailureNotice>> shown;
+    void notify(const QString& nome, const mirtavel::gui::RunFailureNotice& notice) override
+    {
+        shown.emplace_back(nome, notice);
+    }
+};
+
+// What the windows receive from the run's feedback, in order: the signals
+// come from the worker thread and arrive queued on the test's thread, as they
+// reach the windows.
+class FeedbackLog : public QObject
+{
+public:
+    explicit FeedbackLog(mirtavel::gui::GuiFeedback& feedback)
+    {
+        using mirtavel::gui::GuiFeedback;
+        connect(&feedback, &GuiFeedback::statusChanged, this,
+                [this](const QString& text) { status << text; });
+        connect(&feedback, &GuiFeedback::schedulerStateChanged, this,
+                [this](const QString& text) { states << text; });
+        connect(&feedback, &GuiFeedback::busyChanged, this, [this](bool on) { busy << on; });
+        connect(&feedback, &GuiFeedback::jobChanged, this,
+                [this](const QString& nome) { jobs << nome; });
+        connect(&feedback, &GuiFeedback::gridChanged, this, [this] { ++grids; });
+    }
+
+    QStringList status;
+    QStringList states;
+    QList<bool> busy;
+    QStringList jobs;
+    int grids = 0;
+};
+
+// What a window needs, over a temporary program folder and settings folder:
+// doubles for dialogs, timers, mail, processes, power requests and
+// notifications, the real job files, settings store and runtime. The mount
+// table says "/" is ext4 (and nothing is mounted below /media).
+struct GuiFixture
+{
+    explicit GuiFixture(bool trayAvailable = true,
+                        const QDateTime& now = QDateTime(QDate(2024, 3, 4), QTime(10, 0)))
+        : clock(now)
+    {
+        QDir().mkpath(home);
+        services.trayAvailable = trayAvailable;
+    }
+
+    // Stores the language choice, so start-up does not ask for it.
+    void chooseLanguage(std::int16_t offset) { mirtavel::storeLanguage(settings, offset); }
+
+    // Writes "<name>.mvj" in the program folder.
+    bool writeJob(const QString& name, const QByteArray& text)
+    {
+        return writeTestFile(files.pathOf(name + QStringLiteral(".mvj")), text);
+    }
+
+    QTemporaryDir temp;
+    QString home = temp.filePath(QStringLiteral("home"));
+    QString config = temp.filePath(QStringLiteral("config"));
+    mirtavel::FixedClock clock;
+    mirtavel::FixedMountTable mounts{"22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"};
+    mirtavel::RecordingTransport transport;
+    mirtavel::RecordingRunner runner;
+    mirtavel::ShutdownDouble shutdown;
+    mirtavel::gui::RuntimeParts parts{home,      config, clock,    mounts,
+                                      transport, runner, shutdown, QStringLiteral("thishost")};
+    ManualTickers tickers;
+    mirtavel::JobFiles files{home};
+    mirtavel::SettingsStore settings{config};
+    ScriptedDialogs dialogs;
+    mirtavel::gui::GuiRuntime runtime{parts, tickers.factory()};
+    mirtavel::AutoStart autoStart{settings, temp.filePath(QStringLiteral("xdg-config"))};
+    RecordingNotifier notifier;
+    mirtavel::gui::WindowServices services{parts,
+                                           files,
+                                           settings,
+                                           dialogs,
+                                           runtime,
+                                           autoStart,
+                                           {QStringLiteral("/usr/bin/mirtavel")},
+                                           tickers.factory(),
+                                           notifier,
+                                           true};
+};
