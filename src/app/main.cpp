@@ -1,5 +1,6 @@
 #include "QuitSignals.h"
 #include "jobs/JobFile.h"
+#include "log/PrinterChoice.h"
 #include "platform/AutoStart.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
     GuiRuntime runtime(parts, timerTickers());
     AutoStart autoStart(settings, AutoStart::defaultConfigHome());
     DBusNotifier notifier;
+    SystemPrinterChoice printers;
     WindowServices services{parts,
                             files,
                             settings,
@@ -95,6 +97,7 @@ int main(int argc, char* argv[])
                             autoStartCommand(folder.path, options.homeGiven),
                             timerTickers(),
                             notifier,
+                            printers,
                             QSystemTrayIcon::isSystemTrayAvailable()};
 
     MainWindow window(services);

@@ -1,5 +1,7 @@
 #include "GuiFixture.h"
 #include "JobTexts.h"
+#include "log/FrmLOGView.h"
+#include "log/LogMe.h"
 #include "platform/RunLock.h"
 #include "text/Texts.h"
 #include "ui/GridColumns.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 using namespace mirtavel;
 using namespace mirtavel::gui;
@@ -412,7 +416,7 @@ private slots:
         QVERIFY(!window.tray().isPresent());
     }
 
-    void windowsNotThereYetSaySo()
+    void commandsOpenTheirWindows()
     {
         GuiFixture f;
         f.chooseLanguage(kEnglish);
@@ -421,14 +425,50 @@ private slots:
         window.startUp();
         window.grid().setFocus();
         QVERIFY(window.grid().selectNome(QStringLiteral("Docs")));
-        const QList<QAction*> commands{window.actions().settings, window.actions().add,
-                                       window.actions().edit, window.actions().restore};
-        for (QAction* action : commands) {
+
+        // Settings and restore are modal: each is seen, then closed as Esc would.
+        QStringList seen;
+        for (QAction* action : {window.actions().settings, window.actions().restore}) {
+            QTimer::singleShot(0, this, [&seen] {
+                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                seen << (modal ? modal->windowTitle() : QStringLiteral("(none)"));
+                if (modal)
+                    modal->reject();
+            });
+            action->trigger();
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("Configurations."),
+                                    QStringLiteral("Zip file extraction.")}));
+
+        // The log of the chosen job, and again from a failed run's notification.
+        LogMe log(f.home, f.clock);
+        log.LOGLevelAtual = 2;
+        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create Zip."), QStringLiteral("Docs"),
+                              kLogError));
+        const auto viewer = [] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<FrmLOGView*>(top))
+                    return found;
+            }
+            return static_cast<FrmLOGView*>(nullptr);
+        };
+        emit window.grid().focused();
+        window.actions().log->trigger();
+        QVERIFY(viewer());
+        QSignalSpy loaded(viewer(), &FrmLOGView::logLoaded);
+        QVERIFY(loaded.wait(30000));
+        QVERIFY(viewer()->isVisible());
+        QCOMPARE(viewer()->windowTitle(), window.logPathOf(QStringLiteral("Docs")));
+        emit f.notifier.logRequested(QStringLiteral("Docs"));
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(viewer()->findChild<QTreeView*>()->model()->rowCount(), 2);
+
+        // The job editor is not there yet.
+        for (QAction* action : {window.actions().add, window.actions().edit}) {
             f.dialogs.answers.push_back(QMessageBox::Ok);
             action->trigger();
         }
-        emit f.notifier.logRequested(QStringLiteral("Docs"));
-        QCOMPARE(f.dialogs.asked.size(), std::size_t(5));
+        QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
         for (const auto& asked : f.dialogs.asked)
             QCOMPARE(asked.text, QStringLiteral("This window is not available yet."));
     }

@@ -88,17 +88,20 @@ void FrmLOGView::DrawLog()
 {
     m_model->clear();
     QHeaderView* header = m_list->header();
-    applyColumnWidths(header, kDesignTwips, &m_settings, kLayoutSection);
-    const bool dateWidthStored =
-        m_settings.find(layoutApplication(), kLayoutSection, QStringLiteral("colw2")).has_value();
-    if (!dateWidthStored) {
+    const QList<bool> stored = applyColumnWidths(header, kDesignTwips, &m_settings, kLayoutSection);
+    // Without widths of the user's, the date fits and the message takes the
+    // rest of the list: messages are what the log is read for.
+    if (!stored.at(LogEntryModel::DateColumn)) {
+        const QFontMetrics metrics = m_list->fontMetrics();
         const int needed =
-            m_list->fontMetrics().horizontalAdvance(kDateSample) +
-            2 * m_list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_list) +
-            m_list->fontMetrics().averageCharWidth() * 2;
+            metrics.horizontalAdvance(kDateSample) + 2 * metrics.averageCharWidth() +
+            2 * m_list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_list);
         header->resizeSection(LogEntryModel::DateColumn,
                               std::max(header->sectionSize(LogEntryModel::DateColumn), needed));
     }
+    header->setSectionResizeMode(LogEntryModel::MessageColumn,
+                                 stored.at(LogEntryModel::MessageColumn) ? QHeaderView::Interactive
+                                                                         : QHeaderView::Stretch);
 }
 
 bool FrmLOGView::eventFilter(QObject* watched, QEvent* event)

@@ -3,11 +3,11 @@
 #include "alerts/MailTransport.h"
 #include "alerts/SendMail.h"
 #include "editor/EditorTexts.h"
+#include "platform/AutoStart.h"
 #include "platform/HostName.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProgramFolder.h"
 #include "text/Texts.h"
-#include "ui/AutoStartChoice.h"
 #include "ui/Dialogs.h"
 
 #include <QBoxLayout>
@@ -68,11 +68,11 @@ AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& 
 
 } // namespace
 
-FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStartChoice& autoStart,
-                     std::shared_ptr<MailTransport> transport, QWidget* parent)
+FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
+                     QStringList autoStartCommand, MailTransport& transport, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
       m_alerts(AlertSettings::forLanguageInForce(settings)), m_autoStart(autoStart),
-      m_transport(std::move(transport))
+      m_autoStartCommand(std::move(autoStartCommand)), m_transport(transport)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -201,7 +201,7 @@ void FrmConfig::loadCaptions()
 
 void FrmConfig::loadValues()
 {
-    m_autoStartBox->setChecked(m_autoStart.isChosen());
+    m_autoStartBox->setChecked(m_autoStart.wanted());
     const std::optional<int> channel = m_alerts.channel();
     const int chosen = channel && *channel >= 0 && *channel <= 2 ? *channel : 0;
     m_options[chosen]->setChecked(true);
@@ -260,7 +260,7 @@ void FrmConfig::accept()
             problem = m_alerts.store(info.key, values.at(info.key));
     }
     if (problem.isEmpty())
-        problem = m_autoStart.choose(m_autoStartBox->isChecked());
+        problem = m_autoStart.setWanted(m_autoStartBox->isChecked(), m_autoStartCommand);
     if (!problem.isEmpty()) {
         m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(415) + problem,
                           QMessageBox::Ok);
@@ -281,8 +281,8 @@ void FrmConfig::sendTestMessage()
     const QString recipient =
         AlertSettings::storedForm(AlertKey::Email, values.at(AlertKey::Email));
     auto outcome = std::make_shared<AlertOutcome>();
-    m_sender = QThread::create([values, folder = m_settings.folder(), transport = m_transport,
-                                outcome] { *outcome = sendTest(values, folder, *transport); });
+    m_sender = QThread::create([values, folder = m_settings.folder(), &transport = m_transport,
+                                outcome] { *outcome = sendTest(values, folder, transport); });
     connect(m_sender, &QThread::finished, this, [this, outcome, recipient] {
         m_sender->wait();
         delete m_sender;

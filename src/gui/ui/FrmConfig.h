@@ -3,8 +3,8 @@
 #include "alerts/AlertSettings.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <map>
-#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -15,13 +15,13 @@ class QRadioButton;
 class QThread;
 
 namespace mirtavel {
+class AutoStart;
 class MailTransport;
 struct AlertOutcome;
 } // namespace mirtavel
 
 namespace mirtavel::gui {
 
-class AutoStartChoice;
 class Dialogs;
 
 // The settings dialog: automatic start, and how a failed run is announced (no
@@ -32,8 +32,11 @@ class FrmConfig final : public QDialog
     Q_OBJECT
 
 public:
-    FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStartChoice& autoStart,
-              std::shared_ptr<MailTransport> transport, QWidget* parent = nullptr);
+    // `autoStartCommand` is what the autostart entry starts. A test message
+    // still on its way when the dialog closes ends by itself, so `transport`
+    // must outlive the dialog by that much (the program's lives as long as it).
+    FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
+              QStringList autoStartCommand, MailTransport& transport, QWidget* parent = nullptr);
     ~FrmConfig() override;
 
     bool isSendingTest() const { return m_sender != nullptr; }
@@ -59,8 +62,9 @@ private:
     Dialogs& m_dialogs;
     SettingsStore& m_settings;
     AlertSettings m_alerts;
-    AutoStartChoice& m_autoStart;
-    std::shared_ptr<MailTransport> m_transport;
+    AutoStart& m_autoStart;
+    QStringList m_autoStartCommand;
+    MailTransport& m_transport;
 
     QCheckBox* m_autoStartBox = nullptr;
     QGroupBox* m_alertFrame = nullptr;

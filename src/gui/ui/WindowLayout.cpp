@@ -32,9 +32,10 @@ int pixelsToTwips(int pixels, const QWidget* widget)
     return pixels * kTwipsPerInch / widget->logicalDpiX();
 }
 
-void applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,
-                       const SettingsStore* store, const QString& section)
+QList<bool> applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,
+                              const SettingsStore* store, const QString& section)
 {
+    QList<bool> storedColumns;
     for (int column = 0; column < designTwips.size(); ++column) {
         bool stored = false;
         int twips = designTwips.at(column);
@@ -50,7 +51,9 @@ void applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,
         if (!stored)
             pixels = std::max(pixels, header->sectionSizeHint(column));
         header->resizeSection(column, pixels);
+        storedColumns << stored;
     }
+    return storedColumns;
 }
 
 void storeColumnWidths(const QHeaderView* header, SettingsStore& store, const QString& section)

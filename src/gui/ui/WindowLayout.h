@@ -21,9 +21,10 @@ int pixelsToTwips(int pixels, const QWidget* widget);
 
 // Sets each column to its design width, or to the width stored under
 // "colw1", "colw2", ... of `section` when `section` is not empty. A design
-// width never cuts the column's heading.
-void applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,
-                       const SettingsStore* store = nullptr, const QString& section = {});
+// width never cuts the column's heading. Says for each column whether a
+// stored width was used.
+QList<bool> applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,
+                              const SettingsStore* store = nullptr, const QString& section = {});
 
 // Stores every column's width as "colw1", "colw2", ... of `section`.
 void storeColumnWidths(const QHeaderView* header, SettingsStore& store, const QString& section);

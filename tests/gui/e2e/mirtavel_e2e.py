@@ -193,10 +193,10 @@ class Session:
 
     # -- jobs ---------------------------------------------------------------
 
-    def write_job(self, nome, destino, sources=(), manual=True, desligar=0, extra=""):
-        """Writes <nome>.mvj in the program folder: a copy job of these folders.
-        `extra` is appended as it is (further sections)."""
-        lines = ["[Geral]", "Nome=" + nome, "Tipo=0", "Destino=" + destino,
+    def write_job(self, nome, destino, sources=(), manual=True, desligar=0, extra="", tipo=0):
+        """Writes <nome>.mvj in the program folder: a copy job of these folders (a ZIP
+        job with tipo=1). `extra` is appended as it is (further sections)."""
+        lines = ["[Geral]", "Nome=" + nome, "Tipo=%d" % tipo, "Destino=" + destino,
                  "Desligar=%d" % desligar,
                  "[LOG]", "LOGLevel=2", "BIcon=%d" % (3 if manual else 4), "[Agenda]",
                  "Manual=" + ("True" if manual else "False"), "Hora=12:00:00",

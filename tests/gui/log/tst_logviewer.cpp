@@ -273,10 +273,10 @@ private slots:
     void columnWidths_data()
     {
         QTest::addColumn<QString>("storedMessage");
-        QTest::addColumn<int>("expectedTwips");
-        QTest::newRow("design width") << QString() << 7000;
+        QTest::addColumn<int>("expectedTwips"); // 0: the message takes the rest
+        QTest::newRow("no stored width") << QString() << 0;
         QTest::newRow("stored width") << u"2880"_s << 2880;
-        QTest::newRow("stored width not a number") << u"wide"_s << 7000;
+        QTest::newRow("stored width not a number") << u"wide"_s << 0;
     }
     void columnWidths()
     {
@@ -284,9 +284,15 @@ private slots:
         QFETCH(int, expectedTwips);
         if (!storedMessage.isEmpty())
             m_store->setValue(layoutApplication(), u"lastLOG"_s, u"colw1"_s, storedMessage);
-        QCOMPARE(list()->header()->sectionSize(0), twipsToPixels(expectedTwips, list()));
-        const int dateWidth = list()->header()->sectionSize(1);
-        QVERIFY(dateWidth > list()->fontMetrics().horizontalAdvance(u"00/00/0000 00:00:00"_s));
+        writeLog(u"Daily"_s, kEnglish, {{kLogError, u"one"_s, kMorning}});
+        QVERIFY(view(logPath()));
+        QHeaderView* header = list()->header();
+        if (expectedTwips > 0)
+            QCOMPARE(header->sectionSize(0), twipsToPixels(expectedTwips, list()));
+        else
+            QCOMPARE(header->sectionSize(0) + header->sectionSize(1), list()->viewport()->width());
+        QVERIFY(header->sectionSize(1) >
+                list()->fontMetrics().horizontalAdvance(u"00/00/0000 00:00:00"_s));
     }
 
     // Whatever the file holds, it shows what it can and the window stays usable.

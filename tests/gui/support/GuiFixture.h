@@ -2,6 +2,7 @@
 
 #include "AlertDoubles.h"
 #include "ManualTicker.h"
+#include "PdfPrinterChoice.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "jobs/JobFile.h"
@@ -95,6 +96,7 @@ struct GuiFixture
     mirtavel::gui::GuiRuntime runtime{parts, tickers.factory()};
     mirtavel::AutoStart autoStart{settings, temp.filePath(QStringLiteral("xdg-config"))};
     RecordingNotifier notifier;
+    PdfPrinterChoice printers{temp.filePath(QStringLiteral("printed.pdf"))};
     mirtavel::gui::WindowServices services{parts,
                                            files,
                                            settings,
@@ -104,5 +106,6 @@ struct GuiFixture
                                            {QStringLiteral("/usr/bin/mirtavel")},
                                            tickers.factory(),
                                            notifier,
+                                           printers,
                                            true};
 };

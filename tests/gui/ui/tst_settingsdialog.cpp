@@ -4,8 +4,8 @@
 #include "TestFiles.h"
 #include "alerts/AlertSettings.h"
 #include "alerts/MailTransport.h"
+#include "platform/AutoStart.h"
 #include "text/Texts.h"
-#include "ui/AutoStartChoice.h"
 #include "ui/FrmConfig.h"
 
 #include <QCheckBox>
@@ -24,27 +24,6 @@ using namespace mirtavel::gui;
 using namespace Qt::StringLiterals;
 using testing::SmtpTestServer;
 
-namespace {
-
-class AutoStartDouble final : public AutoStartChoice
-{
-public:
-    bool chosen = true;
-    QList<bool> choices;
-    QString failure;
-
-    bool isChosen() const override { return chosen; }
-    QString choose(bool on) override
-    {
-        choices << on;
-        if (failure.isEmpty())
-            chosen = on;
-        return failure;
-    }
-};
-
-} // namespace
-
 class TestSettingsDialog : public QObject
 {
     Q_OBJECT
@@ -53,14 +32,17 @@ class TestSettingsDialog : public QObject
     QTemporaryDir m_certs;
     std::unique_ptr<SettingsStore> m_store;
     ScriptedDialogs m_dialogs;
-    AutoStartDouble m_autoStart;
+    std::unique_ptr<AutoStart> m_autoStart;
+    CurlMailTransport m_transport;
     std::unique_ptr<FrmConfig> m_dialog;
+
+    const QStringList kCommand{u"/opt/mirtavel/mirtavel"_s, u"--home"_s, u"/data/my backups"_s};
 
     FrmConfig& dialog()
     {
         if (!m_dialog) {
-            m_dialog = std::make_unique<FrmConfig>(m_dialogs, *m_store, m_autoStart,
-                                                   std::make_shared<CurlMailTransport>());
+            m_dialog = std::make_unique<FrmConfig>(m_dialogs, *m_store, *m_autoStart, kCommand,
+                                                   m_transport);
             m_dialog->show();
         }
         return *m_dialog;
@@ -75,6 +57,12 @@ class TestSettingsDialog : public QObject
     void type(const QString& box, const QString& text) { control(box)->setText(text); }
     void choose(int option) { control<QRadioButton>(u"Option%1"_s.arg(option))->click(); }
     void save() { QTest::mouseClick(control<QPushButton>(u"Command1"_s), Qt::LeftButton); }
+    QString configHome() const { return m_dir.filePath(u"xdg-config"_s); }
+    bool choiceStored() const
+    {
+        return m_store->find(u"mirtavel"_s, u"AutoStart"_s, u"Enabled"_s).has_value();
+    }
+
     AlertSettings alerts() { return AlertSettings::forLanguageInForce(*m_store); }
     QString stored(AlertKey key)
     {
@@ -116,7 +104,7 @@ private slots:
         QDir().mkpath(m_dir.path());
         m_store = std::make_unique<SettingsStore>(m_dir.filePath(u"config"_s));
         m_dialogs = ScriptedDialogs();
-        m_autoStart = AutoStartDouble();
+        m_autoStart = std::make_unique<AutoStart>(*m_store, configHome());
         setDefaultLang(kEnglish);
     }
     void cleanup()
@@ -181,6 +169,7 @@ private slots:
         type(u"Text5"_s, u" Pa Ss "_s);
         type(u"Text6"_s, u"Backup@Example.com"_s);
         type(u"Text7"_s, u" 587 "_s);
+        QCOMPARE(m_autoStart->write(kCommand), QString());
         control<QCheckBox>(u"Check1"_s)->setChecked(false);
         save();
         QCOMPARE(dialog().result(), int(QDialog::Accepted));
@@ -193,7 +182,8 @@ private slots:
         QCOMPARE(stored(AlertKey::SmtpPassword), u" Pa Ss "_s);
         QCOMPARE(stored(AlertKey::SmtpSender), u"backup@example.com"_s);
         QCOMPARE(stored(AlertKey::SmtpPort), u"587"_s);
-        QCOMPARE(m_autoStart.choices, QList<bool>{false});
+        QVERIFY(!m_autoStart->isWritten());
+        QVERIFY(!m_autoStart->wanted());
 
         // The next opening shows what was saved, the automatic start included.
         m_dialog.reset();
@@ -222,7 +212,7 @@ private slots:
         QVERIFY(dialog().isVisible());
         QCOMPARE(control(box)->text(), u"   "_s);
         QCOMPARE(stored(AlertKey::Message), u"(absent)"_s);
-        QVERIFY(m_autoStart.choices.isEmpty());
+        QVERIFY(!choiceStored());
     }
 
     void noChannelTakesEmptyBoxes()
@@ -234,7 +224,10 @@ private slots:
         QCOMPARE(stored(AlertKey::Message), u"0"_s);
         QCOMPARE(stored(AlertKey::Email), QString());
         QCOMPARE(stored(AlertKey::SmtpPort), QString());
-        QCOMPARE(m_autoStart.choices, QList<bool>{true});
+        QVERIFY(m_autoStart->wanted());
+        QVERIFY2(readTestFile(m_autoStart->entryPath())
+                     .contains("\nExec=/opt/mirtavel/mirtavel --home \"/data/my backups\"\n"),
+                 readTestFile(m_autoStart->entryPath()).constData());
     }
 
     void cancelStoresNothing()
@@ -243,7 +236,8 @@ private slots:
         QTest::keyClick(&dialog(), Qt::Key_Escape);
         QCOMPARE(dialog().result(), int(QDialog::Rejected));
         QVERIFY(!QFile::exists(m_store->filePath(alerts().application())));
-        QVERIFY(m_autoStart.choices.isEmpty());
+        QVERIFY(!choiceStored());
+        QVERIFY(!m_autoStart->isWritten());
     }
 
     void eachLanguageHasItsOwnSet()
@@ -261,20 +255,20 @@ private slots:
     void failureToStoreIsShown()
     {
         QVERIFY(writeTestFile(m_dir.filePath(u"config"_s), "a file where the folder should be"));
-        m_autoStart.failure = u"not reached"_s;
         m_dialogs.answers.push_back(QMessageBox::Ok);
         save();
         QCOMPARE(m_dialogs.asked.size(), size_t(1));
         QVERIFY(m_dialogs.asked.front().text.startsWith(ResText(415)));
         QVERIFY(dialog().isVisible());
-        QVERIFY(m_autoStart.choices.isEmpty());
+        QVERIFY(!m_autoStart->isWritten());
 
         // A failed automatic-start entry is said too.
         QVERIFY(QFile::remove(m_dir.filePath(u"config"_s)));
-        m_autoStart.failure = u"cannot write the autostart entry"_s;
+        QVERIFY(writeTestFile(configHome() + u"/autostart"_s, "a file where the folder should be"));
         m_dialogs.answers.push_back(QMessageBox::Ok);
         save();
-        QCOMPARE(m_dialogs.askedTexts().last(), ResText(415) + m_autoStart.failure);
+        QVERIFY2(m_dialogs.askedTexts().last().startsWith(ResText(415) + u"cannot create"_s),
+                 qPrintable(m_dialogs.askedTexts().last()));
         QVERIFY(dialog().isVisible());
     }
 
