@@ -1,14 +1,13 @@
 #include "ui/WindowLayout.h"
 
 #include "platform/SettingsStore.h"
+#include "ui/GridColumns.h"
 
 #include <QHeaderView>
 
 namespace mirtavel::gui {
 
 namespace {
-
-constexpr int kTwipsPerInch = 1440;
 
 QString columnKey(int column)
 {
@@ -24,12 +23,12 @@ QString layoutApplication()
 
 int twipsToPixels(int twips, const QWidget* widget)
 {
-    return twips * widget->logicalDpiX() / kTwipsPerInch;
+    return TwipScale(widget->fontMetrics()).toPixels(twips);
 }
 
 int pixelsToTwips(int pixels, const QWidget* widget)
 {
-    return pixels * kTwipsPerInch / widget->logicalDpiX();
+    return TwipScale(widget->fontMetrics()).toTwips(pixels);
 }
 
 QList<bool> applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,

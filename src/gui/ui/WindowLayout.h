@@ -15,7 +15,8 @@ namespace mirtavel::gui {
 // Window layouts are kept under the program file's base name.
 QString layoutApplication();
 
-// Stored widths are in twips (1/1440 inch), as the layout keys have always held them.
+// Stored widths are in twips, as the layout keys have always held them,
+// counted in the window font's digits as the job grid counts them.
 int twipsToPixels(int twips, const QWidget* widget);
 int pixelsToTwips(int pixels, const QWidget* widget);
 
