@@ -1,6 +1,7 @@
 #include "restore/FrmRestaura.h"
 
 #include "engines/FormatSize.h"
+#include "platform/SecretMemory.h"
 #include "platform/SettingsStore.h"
 #include "restore/ArchiveEntryModel.h"
 #include "restore/JobArchives.h"
@@ -310,6 +311,7 @@ bool FrmRestaura::askPassword(QString& password)
     const std::optional<QString> typed = m_dialogs.password(this, windowTitle(), textOrEmpty(402));
     if (!typed)
         return false;
+    keepSecretsOutOfDumps();
     password = *typed;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/HostName.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SecretMemory.h"
 #include "text/Texts.h"
 #include "ui/Dialogs.h"
 
@@ -143,6 +144,7 @@ void FrmConfig::buildWidgets()
         smtpLayout->addRow(m_smtpLabels[i], m_smtpBoxes[i]);
     }
     m_smtpBoxes[2]->setEchoMode(QLineEdit::Password);
+    connect(m_smtpBoxes[2], &QLineEdit::textEdited, this, [] { keepSecretsOutOfDumps(); });
     // Room for a usual server name or address without scrolling.
     m_smtpBoxes[0]->setMinimumWidth(m_smtpBoxes[0]->fontMetrics().averageCharWidth() * 28);
     const int portWidth = m_smtpBoxes[4]->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 10;
