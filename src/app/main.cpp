@@ -1,4 +1,5 @@
 #include "QuitSignals.h"
+#include "editor/EditorPlatform.h"
 #include "jobs/JobFile.h"
 #include "platform/AutoStart.h"
 #include "platform/ProgramFolder.h"
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
     GuiRuntime runtime(parts, timerTickers());
     AutoStart autoStart(settings, AutoStart::defaultConfigHome());
     DBusNotifier notifier;
+    SystemEditorPlatform editorPlatform;
     WindowServices services{parts,
                             files,
                             settings,
@@ -95,7 +97,8 @@ int main(int argc, char* argv[])
                             autoStartCommand(folder.path, options.homeGiven),
                             timerTickers(),
                             notifier,
-                            QSystemTrayIcon::isSystemTrayAvailable()};
+                            QSystemTrayIcon::isSystemTrayAvailable(),
+                            editorPlatform};
 
     MainWindow window(services);
     QObject::connect(&window, &MainWindow::programEnds, &app, &QCoreApplication::quit);

@@ -1,5 +1,7 @@
 #include "GuiFixture.h"
 #include "JobTexts.h"
+#include "editor/EditorPages.h"
+#include "editor/FrmBackUp.h"
 #include "platform/RunLock.h"
 #include "text/Texts.h"
 #include "ui/GridColumns.h"
@@ -13,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 using namespace mirtavel;
 using namespace mirtavel::gui;
@@ -43,6 +48,31 @@ QStringList headings(const JobGrid& grid)
         texts << grid.headerItem()->text(c);
     return texts;
 }
+
+// Does `step` with the job editor once the next command has it up, modal; `step`
+// closes it. Counts the editors it met.
+class EditorStep
+{
+public:
+    explicit EditorStep(std::function<void(FrmBackUp&)> step)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, step = std::move(step)] {
+            auto* editor = qobject_cast<FrmBackUp*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            ++met;
+            step(*editor);
+            if (editor->isVisible())
+                editor->reject();
+        });
+        m_timer.start(0);
+    }
+    int met = 0;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -421,16 +451,77 @@ private slots:
         window.startUp();
         window.grid().setFocus();
         QVERIFY(window.grid().selectNome(QStringLiteral("Docs")));
-        const QList<QAction*> commands{window.actions().settings, window.actions().add,
-                                       window.actions().edit, window.actions().restore};
+        const QList<QAction*> commands{window.actions().settings, window.actions().restore};
         for (QAction* action : commands) {
             f.dialogs.answers.push_back(QMessageBox::Ok);
             action->trigger();
         }
         emit f.notifier.logRequested(QStringLiteral("Docs"));
-        QCOMPARE(f.dialogs.asked.size(), std::size_t(5));
+        QCOMPARE(f.dialogs.asked.size(), std::size_t(3));
         for (const auto& asked : f.dialogs.asked)
             QCOMPARE(asked.text, QStringLiteral("This window is not available yet."));
+    }
+
+    void addSavesANewJobAndRedrawsTheGrid()
+    {
+        GuiFixture f;
+        f.chooseLanguage(kEnglish);
+        MainWindow window(f.services);
+        window.startUp();
+        QCOMPARE(window.grid().topLevelItemCount(), 0);
+        const QString destination = f.temp.filePath(QStringLiteral("dest"));
+        EditorStep step([&](FrmBackUp& editor) {
+            editor.general()->nameBox->setText(QStringLiteral("Photos"));
+            editor.destination()->destinationBox->setText(destination);
+            editor.save();
+        });
+        window.actions().add->trigger();
+        QCOMPARE(step.met, 1);
+        QCOMPARE(columnTexts(window.grid(), 0), QStringList{QStringLiteral("Photos")});
+        const auto saved = f.files.ReadBK(QStringLiteral("Photos.mvj"));
+        QVERIFY(saved && !saved.missing);
+        QCOMPARE(saved.job->Destino, destination);
+        QVERIFY(f.dialogs.unexpected.isEmpty());
+    }
+
+    void editOpensTheRowsJobAndLeavesTheGrid_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("BackUps menu") << false;
+        QTest::newRow("double-click on the row") << true;
+    }
+    void editOpensTheRowsJobAndLeavesTheGrid()
+    {
+        QFETCH(bool, doubleClick);
+        GuiFixture f(false);
+        f.chooseLanguage(kEnglish);
+        QVERIFY(f.writeJob(QStringLiteral("Docs"), JobText{QStringLiteral("Docs")}.text()));
+        MainWindow window(f.services);
+        window.startUp();
+        JobGrid& grid = window.grid();
+        QVERIFY(grid.selectNome(QStringLiteral("Docs")));
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Aut."));
+        QString opened;
+        EditorStep step([&](FrmBackUp& editor) {
+            opened = editor.general()->nameBox->text();
+            editor.schedule()->startList->setCurrentIndex(0); // manual
+            editor.save();
+        });
+        if (doubleClick) {
+            const QPoint row = grid.visualItemRect(grid.topLevelItem(0)).center();
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, row);
+            QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, row);
+        } else {
+            window.actions().edit->trigger();
+        }
+        QCOMPARE(step.met, 1);
+        QCOMPARE(opened, QStringLiteral("Docs"));
+        QCOMPARE(f.files.ReadBK(QStringLiteral("Docs.mvj")).job->Manual, kTrue);
+        // The change shows at the next redraw, not before.
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Aut."));
+        window.DrawGRID();
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Man."));
+        QVERIFY(f.dialogs.unexpected.isEmpty());
     }
 
     void logAndStartWaitForTheGridsFocus()

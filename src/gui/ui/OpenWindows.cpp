@@ -1,5 +1,6 @@
 // The main window's doors to the other windows: help, about, and the windows
 // that each command opens.
+#include "editor/FrmBackUp.h"
 #include "text/WindowTexts.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
@@ -42,8 +43,10 @@ void MainWindow::notAvailableYet()
 
 void MainWindow::openEditor(const QString& nomeEdit)
 {
-    Q_UNUSED(nomeEdit);
-    notAvailableYet();
+    const EditorServices services{m_services.files, m_services.dialogs, m_services.parts.clock,
+                                  m_services.editorPlatform};
+    FrmBackUp editor(nomeEdit, services, this);
+    editor.exec();
 }
 
 void MainWindow::openRestore()

@@ -15,6 +15,7 @@ namespace mirtavel::gui {
 
 class DesktopNotifier;
 class Dialogs;
+class EditorPlatform;
 class GuiRuntime;
 
 // What the windows of the desktop program work with, handed to each window
@@ -39,6 +40,8 @@ struct WindowServices
     DesktopNotifier& notifier;
     // Whether the desktop offers a notification area.
     bool trayAvailable = false;
+    // The folders and drives the job editor's presets and pickers use.
+    const EditorPlatform& editorPlatform;
 
     const QString& programFolder() const { return parts.programFolder; }
 };

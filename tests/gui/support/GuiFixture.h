@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlertDoubles.h"
+#include "FakeEditorPlatform.h"
 #include "ManualTicker.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
@@ -67,6 +68,8 @@ struct GuiFixture
     {
         QDir().mkpath(home);
         services.trayAvailable = trayAvailable;
+        editorPlatform.documents = temp.filePath(QStringLiteral("Documents"));
+        editorPlatform.home = temp.path();
     }
 
     // Stores the language choice, so start-up does not ask for it.
@@ -95,6 +98,7 @@ struct GuiFixture
     mirtavel::gui::GuiRuntime runtime{parts, tickers.factory()};
     mirtavel::AutoStart autoStart{settings, temp.filePath(QStringLiteral("xdg-config"))};
     RecordingNotifier notifier;
+    FakeEditorPlatform editorPlatform;
     mirtavel::gui::WindowServices services{parts,
                                            files,
                                            settings,
@@ -104,5 +108,6 @@ struct GuiFixture
                                            {QStringLiteral("/usr/bin/mirtavel")},
                                            tickers.factory(),
                                            notifier,
-                                           true};
+                                           true,
+                                           editorPlatform};
 };
