@@ -1,19 +1,54 @@
 // Copies one folder tree with the copy engine: copy_bench SOURCE DESTINATION.
+// With --aside-from BYTES it copies the tree's files with a FileCopier alone,
+// writing first copies of at least BYTES aside (0: every file; -1: none), so
+// that the cost of writing aside can be weighed file size by file size.
 #include "engines/CopyEngine.h"
+#include "engines/FileCopy.h"
 #include "feedback/RunFeedback.h"
 #include "log/LogMe.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <limits>
+
+namespace {
+
+int copyWithFileCopier(const QString& source, const QString& destination, qint64 asideFrom)
+{
+    mirtavel::FileCopier copier;
+    copier.setAsideFrom(asideFrom < 0 ? std::numeric_limits<std::int64_t>::max() : asideFrom);
+    const QDir root(source);
+    QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    long long files = 0;
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        const QString folder = destination + QLatin1Char('/') + root.relativeFilePath(file.path());
+        const mirtavel::FileCopyResult result =
+            copier.copyFile(file.filePath(), folder, file.fileName(), false);
+        if (!result.ok()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(file.filePath()), qPrintable(result.error));
+            return 1;
+        }
+        ++files;
+    }
+    std::printf("%lld files\n", files);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String("--aside-from"))
+        return copyWithFileCopier(args.at(3), args.at(4), args.at(2).toLongLong());
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: copy_bench SOURCE DESTINATION\n");
+        std::fprintf(stderr, "usage: copy_bench [--aside-from BYTES] SOURCE DESTINATION\n");
         return 64;
     }
     QTemporaryDir logFolder;

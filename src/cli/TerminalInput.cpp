@@ -1,5 +1,7 @@
 #include "TerminalInput.h"
 
+#include "platform/SecretMemory.h"
+
 #include <QByteArray>
 #include <termios.h>
 #include <unistd.h>
@@ -72,6 +74,7 @@ bool isTerminal(int fd)
 
 std::optional<QString> readSecretLine(QTextStream& err, const QString& prompt)
 {
+    keepSecretsOutOfDumps();
     std::optional<QByteArray> line;
     if (isTerminal(STDIN_FILENO)) {
         err << prompt << Qt::flush;

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestCliJobs : public QObject
 {
@@ -133,6 +136,47 @@ private slots:
         env.insert("XDG_DATA_HOME", m_home.filePath("xdg"));
         QCOMPARE(runCli({"list"}, {}, env).exitCode, 0);
         QVERIFY(QFileInfo(m_home.filePath("xdg/mirtavel")).isDir());
+    }
+
+    void filesThatAreNoJobFilesAreReportedAndTheRestGoesOn()
+    {
+        QTemporaryDir hostile;
+        const QByteArray folder = QFile::encodeName(hostile.path());
+        QCOMPARE(::mkfifo(folder + "/pipe.mvj", 0600), 0);
+        QCOMPARE(::symlink("/dev/zero", folder + "/zero.mvj"), 0);
+        writeTestFile(hostile.filePath("huge.mvj"),
+                      "[Geral]\nNome=huge\n" + QByteArray(2 << 20, ';'));
+        writeTestFile(hostile.filePath("ok.mvj"), "[Geral]\nNome=Fine\n[Agenda]\nManual=True\n");
+        // A name that is not UTF-8, removed at the end: the temporary folder could not.
+        const QByteArray oddPath = folder + "/odd\xff.mvj";
+        const std::unique_ptr<const char, void (*)(const char*)> removeOdd(
+            oddPath.constData(), [](const char* path) { ::unlink(path); });
+        QFile odd;
+        QVERIFY(odd.open(::open(oddPath.constData(), O_CREAT | O_WRONLY, 0600),
+                         QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        odd.write("[Geral]\nNome=Odd name\n[Agenda]\nManual=True\n");
+        odd.close();
+        const QStringList home{"--home", hostile.path()};
+
+        const CliRun list = runCli(home + QStringList{"list", "--tsv"});
+        QCOMPARE(list.exitCode, 1);
+        QVERIFY2(list.out.startsWith("Odd name\t"), qPrintable(list.out));
+        QVERIFY(list.out.contains("\nFine\t"));
+        for (const char* expected :
+             {"huge.mvj: larger than 1024 KiB, not a job file", "pipe.mvj: a pipe, not a job file",
+              "zero.mvj: a device, not a job file"})
+            QVERIFY2(list.err.contains(QLatin1String(expected)), qPrintable(list.err));
+
+        for (const QString& command : {QStringLiteral("show"), QStringLiteral("run")}) {
+            for (const QString& name : {QStringLiteral("pipe"), QStringLiteral("zero")}) {
+                const CliRun run = runCli(home + QStringList{command, name});
+                QCOMPARE(run.exitCode, 4);
+                QVERIFY2(run.err.contains("not a job file"), qPrintable(run.err));
+            }
+        }
+        const CliRun daemon = runCli(home + QStringList{"daemon", "--once"});
+        QCOMPARE(daemon.exitCode, 1);
+        QCOMPARE(daemon.err.count(": skipped "), 3);
     }
 
     void helpAndVersion()

@@ -159,7 +159,7 @@ int runSet(CliContext& context, const QStringList& args)
         shown = typed->isEmpty() ? QStringLiteral("(not set)") : QStringLiteral("(set)");
     } else {
         setKeyValue(*job, *key, words.at(2));
-        shown = writtenForm(*job, *key).value_or(QString());
+        shown = shownForm(*job, *key).value_or(QString());
     }
     // The file keeps its name even when its Nome says otherwise.
     if (const auto error = files->SaveBK(name, *job)) {

@@ -122,7 +122,7 @@ int runShow(CliContext& context, const QStringList& args)
     if (!job)
         return status;
     for (const JobKey& key : jobFileKeys()) {
-        QString value = writtenForm(*job, key).value_or(QString());
+        QString value = shownForm(*job, key).value_or(QString());
         // The archive password is never shown, only whether there is one.
         if (key.field == JobKey::Field(&BackUpJob::Senha) && !value.isEmpty())
             value = QStringLiteral("(set)");

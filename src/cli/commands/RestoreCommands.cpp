@@ -5,6 +5,7 @@
 #include "engines/ArchiveRestore.h"
 #include "engines/FormatSize.h"
 #include "engines/ZipArchiveReader.h"
+#include "platform/SecretMemory.h"
 
 #include <QFileInfo>
 #include <unistd.h>
@@ -20,6 +21,7 @@ const QString kUsage = QStringLiteral(
 // arguments: those show in the process list.
 QString archivePassword(CliContext& context)
 {
+    keepSecretsOutOfDumps();
     const QByteArray fromEnvironment = qgetenv("MIRTAVEL_ZIP_PASSWORD");
     if (!fromEnvironment.isEmpty())
         return QString::fromLocal8Bit(fromEnvironment);

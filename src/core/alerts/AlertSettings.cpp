@@ -1,5 +1,6 @@
 #include "alerts/AlertSettings.h"
 
+#include "platform/SecretMemory.h"
 #include "text/Texts.h"
 
 namespace mirtavel {
@@ -74,20 +75,32 @@ AlertSettings AlertSettings::forLanguageInForce(SettingsStore& store)
 
 bool AlertSettings::isStored(AlertKey key) const
 {
-    return m_store.find(m_application, alertSection(), keyName(key)).has_value();
+    return stored(key).has_value();
+}
+
+std::optional<QString> AlertSettings::stored(AlertKey key) const
+{
+    // Reading any key reads the whole file into memory, the password with it.
+    const auto password =
+        m_store.find(m_application, alertSection(), keyName(AlertKey::SmtpPassword));
+    if (password && !password->isEmpty())
+        keepSecretsOutOfDumps();
+    if (key == AlertKey::SmtpPassword)
+        return password;
+    return m_store.find(m_application, alertSection(), keyName(key));
 }
 
 QString AlertSettings::read(AlertKey key) const
 {
-    if (auto stored = m_store.find(m_application, alertSection(), keyName(key)))
-        return *stored;
+    if (auto value = stored(key))
+        return *value;
     return defaultText(alertKeyInfo(key).sendDefault);
 }
 
 QString AlertSettings::shown(AlertKey key) const
 {
-    if (auto stored = m_store.find(m_application, alertSection(), keyName(key)))
-        return *stored;
+    if (auto value = stored(key))
+        return *value;
     return defaultText(alertKeyInfo(key).shownDefault);
 }
 
@@ -131,6 +144,8 @@ QString AlertSettings::valueProblem(AlertKey key, const QString& typed)
 
 QString AlertSettings::store(AlertKey key, const QString& typed)
 {
+    if (key == AlertKey::SmtpPassword && !typed.isEmpty())
+        keepSecretsOutOfDumps();
     if (QString problem = valueProblem(key, typed); !problem.isEmpty())
         return problem;
     return m_store.setValue(m_application, alertSection(), keyName(key), storedForm(key, typed));

@@ -89,6 +89,9 @@ public:
     QString store(AlertKey key, const QString& typed);
 
 private:
+    // The stored value; reading a password marks the process as holding one.
+    std::optional<QString> stored(AlertKey key) const;
+
     SettingsStore& m_store;
     QString m_application;
 };

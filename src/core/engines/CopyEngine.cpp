@@ -11,6 +11,15 @@ namespace mirtavel {
 namespace {
 
 constexpr int kCopyWarning = 244;
+constexpr std::int64_t kProgressStep = std::int64_t{64} << 20;
+
+// A local folder path without trailing separators ("/" stays "/").
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
 
 // Copies each file the walk takes to its mirrored place.
 class CopyVisitor final : public SourceVisitor
@@ -18,7 +27,12 @@ class CopyVisitor final : public SourceVisitor
 public:
     CopyVisitor(EngineContext& context, const QString& destino)
         : m_context(context), m_destino(destino)
-    {}
+    {
+        // A large file moves the progress on while it is copied.
+        m_copier.setChunkProgress(kProgressStep, [this](std::int64_t bytes) {
+            m_context.feedback.progress(m_context.filesDone, m_context.bytesDone + bytes, 0, 0);
+        });
+    }
 
     bool visit(const SourceFile& file) override
     {
@@ -30,6 +44,27 @@ public:
         return copy(file.path, file.name, file.kind, false, m_targetFolder);
     }
 
+    void folderDone(const QString& folder) override
+    {
+        FileCopier::copyFolderMetadata(folder, targetOf(folder));
+    }
+
+    // The folders above `folder` (up to, not with, "/") keep their bits and
+    // times in the mirror too, as with cp -p --parents: a private home folder
+    // stays private below the destination.
+    void keepParentFolders(const QString& folder)
+    {
+        QString parent = withoutTrailingSlash(folder);
+        if (!parent.startsWith(QLatin1Char('/')) || isNetworkPath(parent))
+            return;
+        for (;;) {
+            parent = parent.left(parent.lastIndexOf(QLatin1Char('/')));
+            if (parent.isEmpty())
+                return;
+            FileCopier::copyFolderMetadata(parent, targetOf(parent));
+        }
+    }
+
     // False once the destination failed: no later file could be saved either.
     bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
@@ -37,6 +72,12 @@ public:
     }
 
 private:
+    // Where the copies of a source folder's files land.
+    QString targetOf(const QString& folder) const
+    {
+        return m_destino + MirrorFolder(withoutTrailingSlash(folder) + QLatin1String("/-"));
+    }
+
     bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
               const QString& folder)
     {
@@ -90,7 +131,11 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
     destino = withTrailingSeparator(destino);
     CopyVisitor visitor(context, destino);
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
-    return context.destinationFailure.isEmpty() ? outcome : EntryOutcome::destinationFault();
+    if (!context.destinationFailure.isEmpty())
+        return EntryOutcome::destinationFault();
+    if (outcome.ok())
+        visitor.keepParentFolders(folder);
+    return outcome;
 }
 
 SourceKind kindOfFile(const QFileInfo& info)
@@ -130,6 +175,7 @@ EntryOutcome CopyOneFile(const QString& path, QString& destino, EngineContext& c
     // The user named this file: a link is followed to the file it names.
     if (!visitor.copy(path, info.fileName(), kindOfFile(info), true))
         return EntryOutcome::destinationFault();
+    visitor.keepParentFolders(path);
     return context.feedback.yield() ? EntryOutcome::done() : EntryOutcome::stoppedByUser();
 }
 

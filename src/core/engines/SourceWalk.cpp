@@ -164,6 +164,7 @@ EntryOutcome walkFolder(const QString& folder, const SourceFilter& filter, Engin
         if (!outcome.ok())
             return outcome;
     }
+    visitor.folderDone(folder);
     return EntryOutcome::done();
 }
 

@@ -31,6 +31,8 @@ public:
     virtual ~SourceVisitor() = default;
     // Returns false to end the walk early (reported as stopped).
     virtual bool visit(const SourceFile& file) = 0;
+    // Told when a folder's files and sub-folders have all been walked.
+    virtual void folderDone(const QString& folder) { Q_UNUSED(folder); }
 };
 
 // Which files of a tree a walk takes.

@@ -2,16 +2,48 @@
 
 #include "ini/IniDocument.h"
 #include "jobs/JobFileKeys.h"
+#include "jobs/JobFileUpdate.h"
 #include "jobs/JobName.h"
-#include "platform/AtomicFile.h"
+#include "platform/SecretMemory.h"
 #include "platform/TextCodec.h"
 #include "text/QuotedValue.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace mirtavel {
+
+namespace {
+
+void holdPassword(const BackUpJob& job)
+{
+    if (!job.Senha.isEmpty())
+        keepSecretsOutOfDumps();
+}
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+bool isFolder(DIR* dir, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+        return false;
+    struct stat info
+    {
+    };
+    return ::fstatat(::dirfd(dir), entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
 
 QString JobFileError::message() const
 {
@@ -20,32 +52,14 @@ QString JobFileError::message() const
     return QStringLiteral("%1: key %2: %3 %4").arg(file, key, reason, quotedValue(value));
 }
 
-JobFiles::JobFiles(QString programFolder) : m_folder(std::move(programFolder)) {}
-
-QString JobFiles::pathOf(const QString& fileName) const
+JobReadResult jobFromText(const QByteArray& bytes, const QString& path)
 {
-    return QDir(m_folder).filePath(fileName);
+    return jobFromDocument(IniDocument::fromText(decodeUtf8OrWindows1252(bytes)), path);
 }
 
-JobReadResult JobFiles::ReadBK(const QString& fileName) const
+JobReadResult jobFromDocument(const IniDocument& doc, const QString& path)
 {
     JobReadResult result;
-    const QString path = pathOf(fileName);
-    if (const QString problem = jobFileNameProblem(fileName); !problem.isEmpty()) {
-        result.error = {path, {}, {}, problem};
-        return result;
-    }
-    QFile file(path);
-    IniDocument doc;
-    if (file.open(QIODevice::ReadOnly)) {
-        doc = IniDocument::fromText(decodeUtf8OrWindows1252(file.readAll()));
-    } else if (file.exists()) {
-        result.error = {path, {}, {}, file.errorString()};
-        return result;
-    } else {
-        result.missing = true;
-    }
-
     BackUpJob job;
     for (const JobKey& key : jobFileKeys()) {
         const QString value = doc.valueOfFolded(key.foldedSection, key.foldedKey)
@@ -57,50 +71,80 @@ JobReadResult JobFiles::ReadBK(const QString& fileName) const
             return result;
         }
     }
+    readCommentLines(doc, job);
+    holdPassword(job);
     result.job = std::move(job);
+    return result;
+}
+
+JobFiles::JobFiles(QString programFolder) : m_folder(std::move(programFolder)) {}
+
+QString JobFiles::pathOf(const QString& fileName) const
+{
+    return QDir(m_folder).filePath(fileName);
+}
+
+QByteArray JobFiles::nativePathOf(const QString& fileName) const
+{
+    return QFile::encodeName(QDir(m_folder).path()) + '/' + encodeFileName(fileName);
+}
+
+JobReadResult JobFiles::ReadBK(const QString& fileName) const
+{
+    const QString path = pathOf(fileName);
+    JobReadResult result;
+    if (const QString problem = jobFileNameProblem(fileName); !problem.isEmpty()) {
+        result.error = {path, {}, {}, problem};
+        return result;
+    }
+    const JobFileText text = readJobFileText(nativePathOf(fileName));
+    if (!text.error.isEmpty()) {
+        result.error = {path, {}, {}, text.error};
+        return result;
+    }
+    result = jobFromText(text.bytes, path);
+    result.missing = text.missing;
     return result;
 }
 
 std::optional<JobFileError> JobFiles::SaveBK(const QString& name, const BackUpJob& job) const
 {
-    const QString path = pathOf(name + QLatin1String(kJobFileExtension));
+    const QString fileName = name + QLatin1String(kJobFileExtension);
+    const QString path = pathOf(fileName);
     if (const QString problem = jobNameProblem(name); !problem.isEmpty())
         return JobFileError{path, {}, {}, QStringLiteral("cannot be a job name: ") + problem};
+    holdPassword(job);
+    if (auto problem = lineBreakProblem(job))
+        return JobFileError{path, problem->key, problem->value,
+                            QStringLiteral("a value cannot hold a line break")};
 
-    IniDocument doc;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        doc = IniDocument::fromText(decodeUtf8OrWindows1252(file.readAll()));
-        file.close();
-    } else if (file.exists()) {
-        return JobFileError{path, {}, {}, file.errorString()};
-    }
-
-    for (const JobKey& key : jobFileKeys()) {
-        const auto value = writtenForm(job, key);
-        if (!value) {
-            doc.removeKey(key.section, key.key);
-            continue;
-        }
-        if (value->contains(QLatin1Char('\n')) || value->contains(QLatin1Char('\r')))
-            return JobFileError{path, key.key, *value,
-                                QStringLiteral("a value cannot hold a line break")};
-        doc.setValue(key.section, key.key, *value);
-    }
-    if (const QString error = writeFileAtomically(path, doc.toText().toUtf8()); !error.isEmpty())
-        return JobFileError{path, {}, {}, error};
+    const JobFileUpdate update =
+        updateJobFile(m_folder, nativePathOf(fileName), [&job](const JobFileText& now, bool) {
+            if (!now.error.isEmpty())
+                return JobFileEdit::leaveAlone(now.error);
+            IniDocument doc;
+            if (now.read())
+                doc = IniDocument::fromText(decodeUtf8OrWindows1252(now.bytes));
+            writeRecord(doc, job);
+            return JobFileEdit::write(doc.toText().toUtf8());
+        });
+    if (!update.error.isEmpty())
+        return JobFileError{path, {}, {}, update.error};
     return std::nullopt;
 }
 
 QStringList JobFiles::list() const
 {
     QStringList names;
-    const QDir dir(m_folder);
-    const auto entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : entries) {
-        const QString name = info.fileName();
-        if (name.endsWith(QLatin1String(kJobFileExtension)) && !name.startsWith(QLatin1Char('.')))
-            names << name;
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(m_folder).constData()));
+    if (!dir)
+        return names;
+    const QByteArray extension(kJobFileExtension);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.') || !name.endsWith(extension) || isFolder(dir.get(), *entry))
+            continue;
+        names << decodeFileName(name);
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);

@@ -36,16 +36,22 @@ public:
 
     const QString& folder() const { return m_folder; }
     QString pathOf(const QString& fileName) const;
+    // The same as the system names it; a listed name that is not valid UTF-8
+    // gives back its own bytes.
+    QByteArray nativePathOf(const QString& fileName) const;
 
     // Reads the file of this name (extension included). A missing file reads as
-    // a file without keys.
+    // a file without keys. Only a regular file of at most kJobFileSizeLimit
+    // bytes is read; anything else (a pipe, a device, a huge file) fails at once.
     JobReadResult ReadBK(const QString& fileName) const;
-    // Writes the job into "<name>.mvj", keeping every line it does not own.
-    // Returns the error, if any; a failed write leaves the old file whole.
+    // Writes the job into "<name>.mvj", keeping every line it does not own,
+    // under the lock that every writer of job files takes. Returns the error,
+    // if any; a failed write leaves the old file whole.
     std::optional<JobFileError> SaveBK(const QString& name, const BackUpJob& job) const;
 
     // The job files to scan, ordered by name without regard to case; hidden
-    // files (a leading dot, ".mvj" among them) are left out.
+    // files (a leading dot, ".mvj" among them) and folders are left out. Every
+    // other entry is listed, so that one that cannot be read is reported.
     QStringList list() const;
 
 private:
@@ -53,5 +59,11 @@ private:
 };
 
 inline constexpr auto kJobFileExtension = ".mvj";
+
+class IniDocument;
+
+// The record a job file's text holds; `path` names the file in errors.
+JobReadResult jobFromText(const QByteArray& bytes, const QString& path);
+JobReadResult jobFromDocument(const IniDocument& doc, const QString& path);
 
 } // namespace mirtavel

@@ -113,6 +113,21 @@ bool isComment(const JobKey& key)
     return key.key == QLatin1String("Comentario");
 }
 
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// The text up to its first line break.
+QString firstLine(const QString& text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != QLatin1Char('\n') &&
+           text.at(end) != QLatin1Char('\r'))
+        ++end;
+    return end == text.size() ? text : text.left(end);
+}
+
 std::optional<qint64> parseInteger(const QString& value)
 {
     bool ok = false;
@@ -150,7 +165,7 @@ std::optional<QString> writtenForm(const BackUpJob& job, const JobKey& key)
         const QString& value = textField(job, key);
         if (value.isNull())
             return std::nullopt;
-        return isComment(key) ? escapeLineBreaks(value) : value;
+        return isComment(key) ? firstLine(value) : value;
     }
     case ValueKind::TrueFalse:
         return job.*std::get<std::int16_t BackUpJob::*>(key.field) ? QStringLiteral("True")
@@ -173,11 +188,18 @@ std::optional<QString> writtenForm(const BackUpJob& job, const JobKey& key)
     return std::nullopt;
 }
 
+std::optional<QString> shownForm(const BackUpJob& job, const JobKey& key)
+{
+    if (isComment(key) && hasLineBreak(job.Comentario))
+        return escapeLineBreaks(job.Comentario);
+    return writtenForm(job, key);
+}
+
 bool readInto(BackUpJob& job, const JobKey& key, const QString& value)
 {
     switch (key.kind) {
     case ValueKind::Text:
-        textField(job, key) = isComment(key) ? unescapeLineBreaks(value) : value;
+        textField(job, key) = value;
         return true;
     case ValueKind::TrueFalse: {
         const auto flagValue = parseFlag(value);
@@ -212,6 +234,47 @@ bool readInto(BackUpJob& job, const JobKey& key, const QString& value)
     }
     }
     return false;
+}
+
+QString commentLinesKey()
+{
+    return QStringLiteral("ComentarioLinhas");
+}
+
+void readCommentLines(const IniDocument& doc, BackUpJob& job)
+{
+    const auto stored = doc.rawValue(QStringLiteral("Geral"), commentLinesKey());
+    if (!stored)
+        return;
+    const QString whole = unescapeLineBreaks(*stored);
+    if (IniDocument::readForm(firstLine(whole)) == job.Comentario)
+        job.Comentario = whole;
+}
+
+void writeRecord(IniDocument& doc, const BackUpJob& job)
+{
+    for (const JobKey& key : jobFileKeys()) {
+        if (const auto value = writtenForm(job, key))
+            doc.setValue(key.section, key.key, *value);
+        else
+            doc.removeKey(key.section, key.key);
+    }
+    if (hasLineBreak(job.Comentario))
+        doc.setValue(QStringLiteral("Geral"), commentLinesKey(), escapeLineBreaks(job.Comentario));
+    else
+        doc.removeKey(QStringLiteral("Geral"), commentLinesKey());
+}
+
+std::optional<KeyValue> lineBreakProblem(const BackUpJob& job)
+{
+    for (const JobKey& key : jobFileKeys()) {
+        if (key.kind != ValueKind::Text || isComment(key))
+            continue;
+        const QString& value = textField(job, key);
+        if (hasLineBreak(value))
+            return KeyValue{key.key, value};
+    }
+    return std::nullopt;
 }
 
 QString escapeLineBreaks(const QString& text)

@@ -80,7 +80,10 @@ bool LogMe::SaveToLog(const QString& message, const QString& backUpName, int log
             return false;
         QFile file(path);
         const bool isNew = !file.exists();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        // A log names the files of a backup: it is the user's alone from its
+        // first byte. One that exists keeps the bits it has.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return false;
         if (isNew && file.write(logBanner()) < 0)
             return false;

@@ -12,4 +12,13 @@ QString decodeWindows1252(const QByteArray& bytes);
 // Characters that Windows-1252 cannot hold become "?".
 QByteArray encodeWindows1252(const QString& text);
 
+// File names as the system holds them, bytes that need not be UTF-8. A name
+// that is valid UTF-8 decodes as usual; each byte of an invalid sequence
+// becomes the lone surrogate U+DC80 to U+DCFF, which no valid name can give, so
+// that encoding gives back the very bytes and such a file can still be opened.
+QString decodeFileName(const QByteArray& native);
+QByteArray encodeFileName(const QString& name);
+// Whether a decoded name came from bytes that are not valid UTF-8.
+bool holdsInvalidBytes(const QString& name);
+
 } // namespace mirtavel

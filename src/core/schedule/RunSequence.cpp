@@ -12,6 +12,7 @@
 #include "log/LogMe.h"
 #include "platform/RunLock.h"
 #include "schedule/JobExamination.h"
+#include "schedule/RunWriteBack.h"
 #include "schedule/Schedule.h"
 #include "text/Texts.h"
 
@@ -86,10 +87,9 @@ class Run
 public:
     Run(RunServices& services, BackUpJob& record, QString saveName, QString scanned)
         : s(services), job(record), feedback(services.feedback), m_saveName(std::move(saveName)),
-          m_fileExisted(QFileInfo::exists(
-              services.files.pathOf(m_saveName + QLatin1String(kJobFileExtension)))),
-          m_scanned(std::move(scanned)),
-          m_scannedExisted(QFileInfo::exists(services.files.pathOf(m_scanned)))
+          m_fileExisted(
+              !services.files.ReadBK(m_saveName + QLatin1String(kJobFileExtension)).missing),
+          m_scanned(std::move(scanned)), m_scannedExisted(!services.files.ReadBK(m_scanned).missing)
     {}
 
     RunServices& s;
@@ -282,30 +282,19 @@ public:
         }
     }
 
-    // Writes back what the run owns (the state, and after a completed run the
-    // last and next run and the time of an interval job) into the job file as
-    // it is now, so that a save made in the editor meanwhile survives.
+    // Records the run in its job file (see writeBackRun); a file left alone is
+    // said in the log, and the job stays due.
     void writeBack(bool completed)
     {
-        BackUpJob toWrite = job;
-        const JobReadResult disk = s.files.ReadBK(m_saveName + QLatin1String(kJobFileExtension));
-        // A job deleted or renamed during its run stays gone.
-        if (disk.missing && m_fileExisted)
+        const WriteBackResult result =
+            writeBackRun(s.files, m_saveName, job, completed, m_fileExisted);
+        if (result.error.isEmpty())
             return;
-        if (disk && !disk.missing) {
-            toWrite = *disk.job;
-            toWrite.BIcon = job.BIcon;
-            if (completed) {
-                toWrite.Ultimo = job.Ultimo;
-                toWrite.Proximo = job.Proximo;
-                if (job.ScheduleType && toWrite.ScheduleType)
-                    toWrite.Hora = job.Hora;
-            }
-        }
-        if (const auto error = s.files.SaveBK(m_saveName, toWrite)) {
-            outcome.saveFailed = true;
-            outcome.saveError = error->message();
-        }
+        outcome.saveFailed = true;
+        outcome.saveError = result.error;
+        s.log.SaveToLog(QStringLiteral("The run could not be recorded in its job file: ") +
+                            result.error,
+                        job.Nome, kLogError);
     }
 
     void countEngines(const EngineContext& engines)

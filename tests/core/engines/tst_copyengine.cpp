@@ -9,12 +9,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace mirtavel;
@@ -67,6 +70,39 @@ private:
     rlimit m_old{};
     void (*m_handler)(int);
 };
+
+struct Stamp
+{
+    unsigned mode = 0;
+    qint64 modified = 0; // seconds
+
+    bool operator==(const Stamp&) const = default;
+};
+
+char* toString(const Stamp& stamp)
+{
+    return qstrdup(QByteArray("mode " + QByteArray::number(stamp.mode, 8) + " time " +
+                              QByteArray::number(stamp.modified))
+                       .constData());
+}
+
+Stamp stampOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {static_cast<unsigned>(info.st_mode & 07777), static_cast<qint64>(info.st_mtim.tv_sec)};
+}
+
+void setStamp(const QString& path, const Stamp& stamp)
+{
+    const QByteArray native = QFile::encodeName(path);
+    ::chmod(native.constData(), stamp.mode);
+    const timespec times[2] = {{stamp.modified, 0}, {stamp.modified, 0}};
+    ::utimensat(AT_FDCWD, native.constData(), times, 0);
+}
 
 } // namespace
 
@@ -461,7 +497,135 @@ private slots:
         QCOMPARE(warnings().size(), 1);
         QVERIFY(warnings().first().startsWith(warningFor(src(QStringLiteral("pipe")))));
     }
+
+    void copiesKeepPermissionBitsAndTimes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<unsigned>("mode");
+        QTest::newRow("private file") << "file" << 0600u;
+        QTest::newRow("group file") << "file" << 0640u;
+        QTest::newRow("program") << "file" << 0755u;
+        QTest::newRow("read-only file") << "file" << 0444u;
+        QTest::newRow("large private file") << "large" << 0600u;
+        QTest::newRow("large shared file") << "large" << 0664u;
+        QTest::newRow("private folder") << "folder" << 0700u;
+        QTest::newRow("shared folder") << "folder" << 0775u;
+        QTest::newRow("read-only folder") << "folder" << 0555u;
+    }
+    void copiesKeepPermissionBitsAndTimes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(unsigned, mode);
+        const QString item = src(QStringLiteral("item"));
+        if (kind == QLatin1String("folder"))
+            writeTestFile(item + QStringLiteral("/inside"), "x");
+        else
+            writeTestFile(item, kind == QLatin1String("large")
+                                    ? QByteArray(kFirstCopyAsideFrom + 10, 'l')
+                                    : QByteArray("small"));
+        // The first copy, then one that replaces it, each with the source as it is then.
+        for (const qint64 modified : {qint64(981'173'106), qint64(1'234'567'890)}) {
+            setStamp(item, {mode, modified});
+            QString destino = m_dst;
+            EngineContext ctx = context(m_feedback);
+            QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+            QVERIFY(warnings().isEmpty());
+            QCOMPARE(stampOf(copyOf(QStringLiteral("item"))), (Stamp{mode, modified}));
+        }
+        setStamp(item, {0700, 0}); // so that the temporary folder can go
+    }
+
+    void aReadOnlyFolderIsCopiedAgainByItsOwner()
+    {
+        writeTestFile(src(QStringLiteral("locked/f")), "first");
+        const auto copyTwice = [this] {
+            for (const char* content : {"first", "second"}) {
+                writeTestFile(src(QStringLiteral("locked/f")), content);
+                setStamp(src(QStringLiteral("locked")), {0555, 1'000'000'000});
+                QString destino = m_dst;
+                RecordingFeedback feedback;
+                EngineContext ctx = context(feedback);
+                if (!CopyFolder(m_src, destino, ctx).ok() || !warnings().isEmpty() ||
+                    readFile(copyOf(QStringLiteral("locked/f"))) != content ||
+                    stampOf(copyOf(QStringLiteral("locked"))).mode != 0555)
+                    return false;
+                setStamp(src(QStringLiteral("locked")), {0755, 1'000'000'000});
+            }
+            return true;
+        };
+        if (::geteuid() != 0) {
+            QVERIFY(copyTwice());
+            return;
+        }
+        // The owner's rights are what counts: as root they would not be checked.
+        QVERIFY(QDir().mkpath(m_dst));
+        QStringList owned = treeOf(m_dir->path());
+        owned << QString();
+        for (const QString& path : owned)
+            QCOMPARE(::lchown(QFile::encodeName(m_dir->filePath(path)).constData(), 65534, 65534),
+                     0);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && copyTwice() ? 0 : 1);
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        setStamp(copyOf(QStringLiteral("locked")), {0755, 0}); // so that the folder can go
+    }
+
+    void foldersAboveTheSourcesStayAsPrivateAsTheirs()
+    {
+        // The test's temporary folder is 0700: its mirror too, and every folder
+        // down to the copied one.
+        writeTestFile(src(QStringLiteral("a")), "a");
+        setStamp(m_src, {0750, 1'000'000'000});
+        QString destino = m_dst;
+        EngineContext ctx = context(m_feedback);
+        QVERIFY(CopyOneFile(src(QStringLiteral("a")), destino, ctx).ok());
+        QCOMPARE(stampOf(m_dst + QStringLiteral("/Root") + m_dir->path()).mode, 0700u);
+        QCOMPARE(stampOf(m_dst + QStringLiteral("/Root") + m_src), (Stamp{0750, 1'000'000'000}));
+    }
+
+    void aKilledFirstCopyLeavesNothingUnderItsNameAndTheNextRunCleansUp_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("unnamed file") << true;
+        QTest::newRow("temporary name") << false;
+    }
+    void aKilledFirstCopyLeavesNothingUnderItsNameAndTheNextRunCleansUp()
+    {
+        QFETCH(bool, unnamedFiles);
+        const QByteArray big(qMax<qint64>(4 << 20, 2 * kFirstCopyAsideFrom), 'b');
+        writeTestFile(src(QStringLiteral("big")), big);
+        const QString folder = QFileInfo(copyOf(QStringLiteral("big"))).path();
+        QProcess helper;
+        helper.start(QStringLiteral(COPY_KILL_HELPER),
+                     {src(QStringLiteral("big")), folder, QStringLiteral("big"),
+                      unnamedFiles ? QStringLiteral("unnamed") : QStringLiteral("named")});
+        QVERIFY(helper.waitForReadyRead(30000));
+        QCOMPARE(helper.readAll(), QByteArray("copying\n"));
+        const QString leftover = QStringLiteral(".mvtmp-%1-1").arg(helper.processId());
+        helper.kill();
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(treeOf(folder), unnamedFiles ? QStringList() : QStringList{leftover});
+
+        // Next to it: names that only look like ours, and one of a running program.
+        const QStringList foreign{QStringLiteral(".mvtmp-1-1"), QStringLiteral(".mvtmp-notours"),
+                                  QStringLiteral("mvtmp-5-5"), QStringLiteral(".mvtmp-7-7-7")};
+        for (const QString& name : foreign)
+            writeTestFile(folder + QLatin1Char('/') + name, "keep");
+        QVERIFY(QDir(folder).mkdir(QStringLiteral(".mvtmp-99999999-1")));
+        QString destino = m_dst;
+        EngineContext ctx = context(m_feedback);
+        QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+        QCOMPARE(readFile(copyOf(QStringLiteral("big"))), big);
+        QStringList expected = foreign;
+        expected << QStringLiteral(".mvtmp-99999999-1") << QStringLiteral("big");
+        expected.sort();
+        QCOMPARE(treeOf(folder), expected);
+    }
 };
 
-QTEST_APPLESS_MAIN(TestCopyEngine)
+QTEST_GUILESS_MAIN(TestCopyEngine)
 #include "tst_copyengine.moc"

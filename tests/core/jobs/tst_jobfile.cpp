@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mirtavel;
 
@@ -209,20 +211,107 @@ private slots:
         QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), job);
     }
 
-    void lineBreaks()
+    void comments_data()
     {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QByteArrayList>("stored"); // the comment's lines in the file
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("backslashes")
+            << QStringLiteral("C:\\new\\temp") << QByteArrayList{"Comentario=C:\\new\\temp"}
+            << QStringLiteral("C:\\new\\temp");
+        QTest::newRow("looks escaped")
+            << QStringLiteral("a\\nb \\\\ end\\") << QByteArrayList{"Comentario=a\\nb \\\\ end\\"}
+            << QStringLiteral("a\\nb \\\\ end\\");
+        QTest::newRow("line breaks")
+            << QStringLiteral("line one\r\nwith C:\\new\nend")
+            << QByteArrayList{"Comentario=line one",
+                              "ComentarioLinhas=line one\\nwith C:\\\\new\\nend"}
+            << QStringLiteral("line one\nwith C:\\new\nend");
+        QTest::newRow("first line empty")
+            << QStringLiteral("\nsecond")
+            << QByteArrayList{"Comentario=", "ComentarioLinhas=\\nsecond"}
+            << QStringLiteral("\nsecond");
+    }
+    void comments()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QByteArrayList, stored);
+        QFETCH(QString, readBack);
         BackUpJob job = sampleJob();
-        job.Comentario = QStringLiteral("line one\r\nline two with C:\\new\nend");
+        job.Comentario = comment;
         QVERIFY(!files().SaveBK(QStringLiteral("Docs"), job));
-        job.Comentario = QStringLiteral("line one\nline two with C:\\new\nend");
-        QCOMPARE(files().ReadBK(QStringLiteral("Docs.mvj")).job.value(), job);
+        const QByteArray text = readTestFile(path(QStringLiteral("Docs.mvj")));
+        for (const QByteArray& line : stored)
+            QVERIFY2(text.contains("\r\n" + line + "\r\n"), line.constData());
+        QCOMPARE(text.count("Comentario"), stored.size());
+        const BackUpJob read = files().ReadBK(QStringLiteral("Docs.mvj")).job.value();
+        QCOMPARE(read.Comentario, readBack);
+        // Read and written again, the file stays byte for byte.
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), read));
+        QCOMPARE(readTestFile(path(QStringLiteral("Docs.mvj"))), text);
+    }
 
+    void aCommentChangedAloneByAnotherProgramWins()
+    {
+        const BackUpJob job = read("[Geral]\r\nNome=Docs\r\nComentario=new words\r\n"
+                                   "ComentarioLinhas=old\\nlines\r\n");
+        QCOMPARE(job.Comentario, QStringLiteral("new words"));
+    }
+
+    void otherValuesCannotHoldLineBreaks()
+    {
+        QVERIFY(!files().SaveBK(QStringLiteral("Docs"), sampleJob()));
         const QByteArray before = readTestFile(path(QStringLiteral("Docs.mvj")));
+        BackUpJob job = sampleJob();
         job.Local[0] = QStringLiteral("/a\nLocal1=/etc");
         const auto error = files().SaveBK(QStringLiteral("Docs"), job);
         QVERIFY(error);
         QCOMPARE(error->key, QStringLiteral("Local0"));
         QCOMPARE(readTestFile(path(QStringLiteral("Docs.mvj"))), before);
+    }
+
+    void filesThatAreNoJobFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << "fifo"
+                              << "a pipe, not a job file";
+        QTest::newRow("link to a device") << "zero"
+                                          << "a device, not a job file";
+        QTest::newRow("huge") << "huge"
+                              << "larger than 1024 KiB, not a job file";
+        QTest::newRow("link to nothing") << "dangling"
+                                         << "a link to a file that does not exist";
+    }
+    void filesThatAreNoJobFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QByteArray file = QFile::encodeName(path(QStringLiteral("x.mvj")));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(file.constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QCOMPARE(::symlink("/dev/zero", file.constData()), 0);
+        else if (kind == QLatin1String("dangling"))
+            QCOMPARE(::symlink("nowhere.mvj", file.constData()), 0);
+        else
+            writeTestFile(path(QStringLiteral("x.mvj")),
+                          "[Geral]\r\nNome=x\r\n" + QByteArray(2 << 20, ';'));
+        writeTestFile(path(QStringLiteral("y.mvj")), "[Geral]\r\nNome=y\r\n");
+
+        QCOMPARE(files().list(), (QStringList{QStringLiteral("x.mvj"), QStringLiteral("y.mvj")}));
+        const JobReadResult result = files().ReadBK(QStringLiteral("x.mvj"));
+        QVERIFY(!result && !result.missing);
+        QCOMPARE(result.error.message(),
+                 path(QStringLiteral("x.mvj")) + QStringLiteral(": ") + reason);
+        QVERIFY(files().ReadBK(QStringLiteral("y.mvj")));
+        // Nor is one written over.
+        BackUpJob job = sampleJob();
+        job.Nome = QStringLiteral("x");
+        const auto error = files().SaveBK(QStringLiteral("x"), job);
+        QVERIFY(error);
+        QCOMPARE(error->reason, reason);
+        QCOMPARE(files().ReadBK(QStringLiteral("x.mvj")).error.reason, reason);
     }
 
     void writesUnderTheGivenNameOnly()
@@ -251,8 +340,9 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
         QVERIFY(before.st_ino != after.st_ino); // replaced by rename, not rewritten in place
         QCOMPARE(after.st_mode & 0777, 0600u);
+        // Nothing left beside it but the lock every writer takes.
         QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("Docs.mvj")});
+                 (QStringList{QStringLiteral(".mirtavel-jobs.lock"), QStringLiteral("Docs.mvj")}));
     }
 
     void windows1252FilesStillRead()
@@ -294,9 +384,23 @@ private slots:
                                  "notes.txt", "Upper.MVJ", "gamma.mvj"})
             writeTestFile(path(QLatin1String(name)), "[Geral]\r\n");
         dir().mkdir(QStringLiteral("folder.mvj"));
-        QCOMPARE(files().list(),
+        // A name that is not UTF-8 is listed, and its file read.
+        const QByteArray odd = QFile::encodeName(m_temp->path()) + "/b\xff\xe9.mvj";
+        QFile oddFile;
+        const int fd = ::open(odd.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0 && oddFile.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        oddFile.write("[Geral]\r\nNome=Odd\r\n");
+        oddFile.close();
+
+        const QStringList names = files().list();
+        QCOMPARE(names.size(), 5);
+        const QString oddName = names.at(3);
+        QCOMPARE(names,
                  (QStringList{QStringLiteral("Alpha.mvj"), QStringLiteral("alpha2.mvj"),
-                              QStringLiteral("beta.mvj"), QStringLiteral("gamma.mvj")}));
+                              QStringLiteral("beta.mvj"), oddName, QStringLiteral("gamma.mvj")}));
+        QCOMPARE(files().nativePathOf(oddName), odd);
+        QCOMPARE(files().ReadBK(oddName).job.value().Nome, QStringLiteral("Odd"));
+        ::unlink(odd.constData()); // a name the temporary folder could not remove
     }
 };
 

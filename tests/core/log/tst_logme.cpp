@@ -88,6 +88,9 @@ private slots:
         QVERIFY(log.SaveToLog(QStringLiteral(" falhou\r\nsegunda linha "), QStringLiteral("Dados"),
                               kLogError));
         QCOMPARE(readAll(m_dir.filePath(QStringLiteral("Dados.LOG"))), expected);
+        // The log names the files of a backup: it is its owner's alone.
+        QCOMPARE(QFile::permissions(m_dir.filePath(QStringLiteral("Dados.LOG"))),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
 
     void columnsOfTheTextLine_data()

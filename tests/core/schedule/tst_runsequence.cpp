@@ -348,6 +348,27 @@ private slots:
                                                    : QStringLiteral("End backup"));
     }
 
+    void aRunChangesOnlyItsOwnLines()
+    {
+        Fixture f;
+        const QByteArray head = "; kept as written\r\n[geral]\r\nNome=Docs\r\n"
+                                "Comentario=C:\\new\\temp\\\r\nDestino=" +
+                                f.dest.toUtf8() + "\r\nDesligar=0\r\nExtra = not ours\r\n";
+        const QByteArray before = head +
+                                  "[LOG]\r\nBIcon=4\r\nLOGLevel=2\r\n[Agenda]\r\n"
+                                  "Hora=12:00\r\nProximo=00:00:00\r\n[Dias]\r\nSeg=-1\r\n"
+                                  "[Locais]\r\nLocal0=" +
+                                  f.sources.toUtf8() + "\r\nLocalTipo0=folder\r\nLocalEX0=\r\n";
+        writeTestFile(f.home + "/Docs.mvj", before);
+        QVERIFY(f.run("Docs.mvj").due);
+        QByteArray expected = before;
+        expected.replace("BIcon=4", "BIcon=2")
+            .replace("Proximo=00:00:00", "Proximo=21/12/2026 12:00:00")
+            .replace("[Dias]", "Ultimo=14/12/2026 12:00:20\r\n[Dias]");
+        QCOMPARE(readTestFile(f.home + "/Docs.mvj"), expected);
+        QCOMPARE(f.onDisk().Comentario, QStringLiteral("C:\\new\\temp\\"));
+    }
+
     void jobWithoutNameIsWrittenBackToItsOwnFile()
     {
         Fixture f;

@@ -1,4 +1,4 @@
-#include "platform/RunLock.h"
+#include "platform/FolderLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,16 +10,10 @@
 
 namespace mirtavel {
 
-QString RunLock::lockFileName()
+FolderLock::FolderLock(const QString& folder, const QString& fileName, Wait wait)
 {
-    // Hidden, so that it is never listed as a job.
-    return QStringLiteral(".mirtavel-run.lock");
-}
-
-RunLock::RunLock(const QString& programFolder, Wait wait)
-{
-    const QByteArray path = QFile::encodeName(QDir(programFolder).filePath(lockFileName()));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(fileName));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return;
@@ -31,7 +25,7 @@ RunLock::RunLock(const QString& programFolder, Wait wait)
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         m_busy = errno == EWOULDBLOCK;
-        m_error = m_busy ? QStringLiteral("another run is in progress")
+        m_error = m_busy ? QStringLiteral("the lock is held by another program")
                          : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
         return;
@@ -39,7 +33,7 @@ RunLock::RunLock(const QString& programFolder, Wait wait)
     m_fd = fd;
 }
 
-RunLock::~RunLock()
+FolderLock::~FolderLock()
 {
     if (m_fd >= 0)
         ::close(m_fd); // closing drops the lock

@@ -1,0 +1,95 @@
+#include "platform/StaleTemporaries.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirtavel {
+
+namespace {
+
+constexpr char kPrefix[] = ".mvtmp-";
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Reads a run of decimal digits; false when there is none or it is too long.
+bool readNumber(const char*& at, long long& number)
+{
+    const char* start = at;
+    number = 0;
+    while (*at >= '0' && *at <= '9' && at - start < 18)
+        number = number * 10 + (*at++ - '0');
+    return at != start && !(*at >= '0' && *at <= '9');
+}
+
+bool processIsGone(pid_t pid)
+{
+    if (pid == ::getpid())
+        return true;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+QByteArray nextTemporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    return kPrefix + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
+}
+
+bool isTemporaryName(const char* name, pid_t* pid)
+{
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0)
+        return false;
+    const char* at = name + sizeof kPrefix - 1;
+    long long process = 0;
+    long long number = 0;
+    if (!readNumber(at, process) || *at++ != '-' || !readNumber(at, number) || *at != '\0')
+        return false;
+    if (process <= 0)
+        return false;
+    if (pid)
+        *pid = static_cast<pid_t>(process);
+    return true;
+}
+
+int removeStaleTemporaries(int folderFd)
+{
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return 0;
+    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listFd));
+    if (!dir) {
+        ::close(listFd);
+        return 0;
+    }
+    int removed = 0;
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        pid_t pid = 0;
+        if (entry->d_name[0] != '.' || !isTemporaryName(entry->d_name, &pid))
+            continue;
+        struct stat info
+        {
+        };
+        if (::fstatat(listFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool fileOrLink = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+        if (!fileOrLink || info.st_uid != me || !processIsGone(pid))
+            continue;
+        if (::unlinkat(listFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace mirtavel

@@ -1,0 +1,85 @@
+#include "schedule/RunWriteBack.h"
+
+#include "ini/IniDocument.h"
+#include "jobs/JobFile.h"
+#include "jobs/JobFileKeys.h"
+#include "jobs/JobFileUpdate.h"
+#include "platform/TextCodec.h"
+
+#include <QStringList>
+
+namespace mirtavel {
+
+namespace {
+
+bool endsWithLineBreak(const QByteArray& bytes)
+{
+    return bytes.endsWith('\n') || bytes.endsWith('\r');
+}
+
+// Why the text cannot be a whole job file, or an empty text. `mayEndMidLine`
+// lets a file without a last line break pass (one written by hand).
+QString wholenessProblem(const QByteArray& bytes, const JobReadResult& read, const BackUpJob& job,
+                         bool mayEndMidLine)
+{
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("the file is empty");
+    if (!read)
+        return QStringLiteral("key %1: %2 \"%3\"")
+            .arg(read.error.key, read.error.reason, read.error.value);
+    if (!job.Nome.isEmpty() && read.job->Nome.isEmpty())
+        return QStringLiteral("the file holds no job name");
+    if (!mayEndMidLine && !endsWithLineBreak(bytes))
+        return QStringLiteral("the file ends in the middle of a line");
+    return QString();
+}
+
+// The keys the run owns, by name, for this outcome.
+QStringList ownedKeys(const BackUpJob& job, const BackUpJob& onDisk, bool completed)
+{
+    QStringList keys{QStringLiteral("BIcon")};
+    if (completed) {
+        keys << QStringLiteral("Ultimo") << QStringLiteral("Proximo");
+        // The time follows the next run only while the job is still one by interval.
+        if (job.ScheduleType && onDisk.ScheduleType)
+            keys << QStringLiteral("Hora");
+    }
+    return keys;
+}
+
+} // namespace
+
+WriteBackResult writeBackRun(const JobFiles& files, const QString& name, const BackUpJob& job,
+                             bool completed, bool fileExistedAtStart)
+{
+    const QString fileName = name + QLatin1String(kJobFileExtension);
+    const QString path = files.pathOf(fileName);
+    const auto edit = [&](const JobFileText& now, bool lastChance) -> JobFileEdit {
+        if (now.missing) {
+            if (fileExistedAtStart)
+                return JobFileEdit::nothing(); // deleted during the run: it stays so
+            IniDocument doc;
+            writeRecord(doc, job);
+            return JobFileEdit::write(doc.toText().toUtf8());
+        }
+        if (!now.error.isEmpty())
+            return JobFileEdit::wait(now.error);
+        IniDocument doc = IniDocument::fromText(decodeUtf8OrWindows1252(now.bytes));
+        const JobReadResult read = jobFromDocument(doc, path);
+        if (QString problem = wholenessProblem(now.bytes, read, job, lastChance);
+            !problem.isEmpty())
+            return JobFileEdit::wait(problem);
+
+        const QStringList owned = ownedKeys(job, *read.job, completed);
+        for (const JobKey& key : jobFileKeys()) {
+            if (owned.contains(key.key))
+                doc.setValue(key.section, key.key, writtenForm(job, key).value_or(QString()));
+        }
+        return JobFileEdit::write(doc.toText().toUtf8());
+    };
+    const JobFileUpdate update = updateJobFile(files.folder(), files.nativePathOf(fileName), edit);
+    return {update.written,
+            update.error.isEmpty() ? QString() : path + QLatin1String(": ") + update.error};
+}
+
+} // namespace mirtavel
