@@ -1,4 +1,5 @@
 #include "QuitSignals.h"
+#include "editor/EditorPlatform.h"
 #include "jobs/JobFile.h"
 #include "log/PrinterChoice.h"
 #include "platform/AutoStart.h"
@@ -88,6 +89,7 @@ int main(int argc, char* argv[])
     AutoStart autoStart(settings, AutoStart::defaultConfigHome());
     DBusNotifier notifier;
     SystemPrinterChoice printers;
+    SystemEditorPlatform editorPlatform;
     WindowServices services{parts,
                             files,
                             settings,
@@ -98,7 +100,8 @@ int main(int argc, char* argv[])
                             timerTickers(),
                             notifier,
                             printers,
-                            QSystemTrayIcon::isSystemTrayAvailable()};
+                            QSystemTrayIcon::isSystemTrayAvailable(),
+                            editorPlatform};
 
     MainWindow window(services);
     QObject::connect(&window, &MainWindow::programEnds, &app, &QCoreApplication::quit);

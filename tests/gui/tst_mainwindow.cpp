@@ -1,5 +1,7 @@
 #include "GuiFixture.h"
 #include "JobTexts.h"
+#include "editor/EditorPages.h"
+#include "editor/FrmBackUp.h"
 #include "log/FrmLOGView.h"
 #include "log/LogMe.h"
 #include "platform/RunLock.h"
@@ -15,8 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 
 using namespace mirtavel;
 using namespace mirtavel::gui;
@@ -47,6 +52,31 @@ QStringList headings(const JobGrid& grid)
         texts << grid.headerItem()->text(c);
     return texts;
 }
+
+// Does `step` with the job editor once the next command has it up, modal; `step`
+// closes it. Counts the editors it met.
+class EditorStep
+{
+public:
+    explicit EditorStep(std::function<void(FrmBackUp&)> step)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, step = std::move(step)] {
+            auto* editor = qobject_cast<FrmBackUp*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            ++met;
+            step(*editor);
+            if (editor->isVisible())
+                editor->reject();
+        });
+        m_timer.start(0);
+    }
+    int met = 0;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -462,15 +492,69 @@ private slots:
         emit f.notifier.logRequested(QStringLiteral("Docs"));
         QVERIFY(loaded.wait(30000));
         QCOMPARE(viewer()->findChild<QTreeView*>()->model()->rowCount(), 2);
+        QVERIFY(f.dialogs.asked.empty());
+    }
 
-        // The job editor is not there yet.
-        for (QAction* action : {window.actions().add, window.actions().edit}) {
-            f.dialogs.answers.push_back(QMessageBox::Ok);
-            action->trigger();
+    void addSavesANewJobAndRedrawsTheGrid()
+    {
+        GuiFixture f;
+        f.chooseLanguage(kEnglish);
+        MainWindow window(f.services);
+        window.startUp();
+        QCOMPARE(window.grid().topLevelItemCount(), 0);
+        const QString destination = f.temp.filePath(QStringLiteral("dest"));
+        EditorStep step([&](FrmBackUp& editor) {
+            editor.general()->nameBox->setText(QStringLiteral("Photos"));
+            editor.destination()->destinationBox->setText(destination);
+            editor.save();
+        });
+        window.actions().add->trigger();
+        QCOMPARE(step.met, 1);
+        QCOMPARE(columnTexts(window.grid(), 0), QStringList{QStringLiteral("Photos")});
+        const auto saved = f.files.ReadBK(QStringLiteral("Photos.mvj"));
+        QVERIFY(saved && !saved.missing);
+        QCOMPARE(saved.job->Destino, destination);
+        QVERIFY(f.dialogs.unexpected.isEmpty());
+    }
+
+    void editOpensTheRowsJobAndLeavesTheGrid_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("BackUps menu") << false;
+        QTest::newRow("double-click on the row") << true;
+    }
+    void editOpensTheRowsJobAndLeavesTheGrid()
+    {
+        QFETCH(bool, doubleClick);
+        GuiFixture f(false);
+        f.chooseLanguage(kEnglish);
+        QVERIFY(f.writeJob(QStringLiteral("Docs"), JobText{QStringLiteral("Docs")}.text()));
+        MainWindow window(f.services);
+        window.startUp();
+        JobGrid& grid = window.grid();
+        QVERIFY(grid.selectNome(QStringLiteral("Docs")));
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Aut."));
+        QString opened;
+        EditorStep step([&](FrmBackUp& editor) {
+            opened = editor.general()->nameBox->text();
+            editor.schedule()->startList->setCurrentIndex(0); // manual
+            editor.save();
+        });
+        if (doubleClick) {
+            const QPoint row = grid.visualItemRect(grid.topLevelItem(0)).center();
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, row);
+            QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, row);
+        } else {
+            window.actions().edit->trigger();
         }
-        QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
-        for (const auto& asked : f.dialogs.asked)
-            QCOMPARE(asked.text, QStringLiteral("This window is not available yet."));
+        QCOMPARE(step.met, 1);
+        QCOMPARE(opened, QStringLiteral("Docs"));
+        QCOMPARE(f.files.ReadBK(QStringLiteral("Docs.mvj")).job->Manual, kTrue);
+        // The change shows at the next redraw, not before.
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Aut."));
+        window.DrawGRID();
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Man."));
+        QVERIFY(f.dialogs.unexpected.isEmpty());
     }
 
     void logAndStartWaitForTheGridsFocus()

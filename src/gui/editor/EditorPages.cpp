@@ -27,6 +27,13 @@ QIcon pageIcon(const char* themeName, QStyle::StandardPixmap fallback)
     return QIcon::fromTheme(QString::fromLatin1(themeName), standardIcon(fallback));
 }
 
+// The built-in style has no picture of these that reads well at this size.
+QIcon pageIcon(const char* themeName, const char* ownPicture)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName),
+                            QIcon(QStringLiteral(":/icons/") + QLatin1String(ownPicture)));
+}
+
 QComboBox* makeList(const QList<int>& texts, const QString& accessibleName, QWidget* parent)
 {
     auto* list = new QComboBox(parent);
@@ -66,7 +73,7 @@ DestinationPage::DestinationPage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = pageLayout(this);
     layout->addWidget(
-        makeExplanation(pageIcon("drive-harddisk", QStyle::SP_DriveHDIcon), text(158), this));
+        makeExplanation(pageIcon("drive-harddisk", "destination.svg"), text(158), this));
     operationList = makeList({159, 160}, text(158), this);
     operationList->setObjectName(QStringLiteral("operationList"));
     operationList->setCurrentIndex(1);
@@ -187,8 +194,8 @@ void ZipOptionsPage::updateLevelLabels()
 SchedulePage::SchedulePage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = pageLayout(this);
-    layout->addWidget(makeExplanation(pageIcon("x-office-calendar", QStyle::SP_FileDialogInfoView),
-                                      text(168), this));
+    layout->addWidget(
+        makeExplanation(pageIcon("x-office-calendar", "schedule.svg"), text(168), this));
     startList = makeList({169, 170}, text(168), this);
     startList->setObjectName(QStringLiteral("startList"));
     startList->setCurrentIndex(1);

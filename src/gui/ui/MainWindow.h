@@ -81,7 +81,6 @@ private:
     void connectRuntime();
     void onRunFinished(const JobRun& run);
     void onBusy(bool busy);
-    void notAvailableYet();
     void endProgram();
     void fitToGrid();
     void placeOnScreen();

@@ -1,8 +1,8 @@
 // The main window's doors to the other windows: help, about, and the windows
 // that each command opens.
+#include "editor/FrmBackUp.h"
 #include "log/FrmLOGView.h"
 #include "restore/FrmRestaura.h"
-#include "text/WindowTexts.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
 #include "ui/FrmConfig.h"
@@ -37,16 +37,12 @@ void MainWindow::showAbout()
     about.exec();
 }
 
-void MainWindow::notAvailableYet()
-{
-    m_services.dialogs.message(this, QMessageBox::Information, m_title,
-                               windowText(WindowText::NotAvailableYet), QMessageBox::Ok);
-}
-
 void MainWindow::openEditor(const QString& nomeEdit)
 {
-    Q_UNUSED(nomeEdit);
-    notAvailableYet();
+    const EditorServices services{m_services.files, m_services.dialogs, m_services.parts.clock,
+                                  m_services.editorPlatform};
+    FrmBackUp editor(nomeEdit, services, this);
+    editor.exec();
 }
 
 void MainWindow::openRestore()

@@ -15,6 +15,7 @@ namespace mirtavel::gui {
 
 class DesktopNotifier;
 class Dialogs;
+class EditorPlatform;
 class GuiRuntime;
 class PrinterChoice;
 
@@ -42,6 +43,8 @@ struct WindowServices
     PrinterChoice& printers;
     // Whether the desktop offers a notification area.
     bool trayAvailable = false;
+    // The folders and drives the job editor's presets and pickers use.
+    const EditorPlatform& editorPlatform;
 
     const QString& programFolder() const { return parts.programFolder; }
 };

@@ -320,8 +320,18 @@ class Session:
 
     def click(self, accessible, button=1, double=False):
         x, y = self.centre(accessible)
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        # --sync waits for the pointer to move, which it never does when it is there already
+        # (a button that takes the place of the one clicked before).
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", str(x), str(y))
         self.xdotool("click", "--repeat", "2" if double else "1", str(button))
+
+    def pointer(self):
+        """Where the mouse pointer is, as (x, y)."""
+        result = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
+                                check=True, capture_output=True, text=True)
+        where = dict(line.split("=", 1) for line in result.stdout.split())
+        return int(where["X"]), int(where["Y"])
 
     def key(self, *keys):
         """Presses keys as xdotool names them ("Return", "ctrl+q", "Delete")."""

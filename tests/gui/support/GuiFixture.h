@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AlertDoubles.h"
+#include "FakeEditorPlatform.h"
 #include "ManualTicker.h"
 #include "PdfPrinterChoice.h"
 #include "ScriptedDialogs.h"
@@ -68,6 +69,8 @@ struct GuiFixture
     {
         QDir().mkpath(home);
         services.trayAvailable = trayAvailable;
+        editorPlatform.documents = temp.filePath(QStringLiteral("Documents"));
+        editorPlatform.home = temp.path();
     }
 
     // Stores the language choice, so start-up does not ask for it.
@@ -97,6 +100,7 @@ struct GuiFixture
     mirtavel::AutoStart autoStart{settings, temp.filePath(QStringLiteral("xdg-config"))};
     RecordingNotifier notifier;
     PdfPrinterChoice printers{temp.filePath(QStringLiteral("printed.pdf"))};
+    FakeEditorPlatform editorPlatform;
     mirtavel::gui::WindowServices services{parts,
                                            files,
                                            settings,
@@ -107,5 +111,6 @@ struct GuiFixture
                                            tickers.factory(),
                                            notifier,
                                            printers,
-                                           true};
+                                           true,
+                                           editorPlatform};
 };
