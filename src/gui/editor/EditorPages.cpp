@@ -3,6 +3,7 @@
 #include "editor/EditorTexts.h"
 #include "editor/EditorWidgets.h"
 #include "editor/TimeBox.h"
+#include "platform/SecretMemory.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -141,6 +142,8 @@ ZipOptionsPage::ZipOptionsPage(QWidget* parent) : QWidget(parent)
     passwordBox->setObjectName(QStringLiteral("passwordBox"));
     passwordBox->setEchoMode(QLineEdit::Password);
     setAccessibleCaption(passwordBox, text(306));
+    // A password typed here must not reach a core dump.
+    connect(passwordBox, &QLineEdit::textEdited, this, [] { keepSecretsOutOfDumps(); });
     showPassword = new QToolButton(this);
     showPassword->setObjectName(QStringLiteral("showPassword"));
     showPassword->setText(editorText(EditorText::ShowPassword));
