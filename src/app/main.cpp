@@ -1,5 +1,7 @@
 #include "QuitSignals.h"
+#include "editor/EditorPlatform.h"
 #include "jobs/JobFile.h"
+#include "log/PrinterChoice.h"
 #include "platform/AutoStart.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SettingsStore.h"
@@ -86,6 +88,8 @@ int main(int argc, char* argv[])
     GuiRuntime runtime(parts, timerTickers());
     AutoStart autoStart(settings, AutoStart::defaultConfigHome());
     DBusNotifier notifier;
+    SystemPrinterChoice printers;
+    SystemEditorPlatform editorPlatform;
     WindowServices services{parts,
                             files,
                             settings,
@@ -95,7 +99,9 @@ int main(int argc, char* argv[])
                             autoStartCommand(folder.path, options.homeGiven),
                             timerTickers(),
                             notifier,
-                            QSystemTrayIcon::isSystemTrayAvailable()};
+                            printers,
+                            QSystemTrayIcon::isSystemTrayAvailable(),
+                            editorPlatform};
 
     MainWindow window(services);
     QObject::connect(&window, &MainWindow::programEnds, &app, &QCoreApplication::quit);

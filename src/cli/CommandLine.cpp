@@ -4,11 +4,11 @@ namespace mirtavel::cli {
 
 namespace {
 
-const OptionSpec* findSpec(std::span<const OptionSpec> specs, const QString& name)
+const OptionRule* findRule(std::span<const OptionRule> rules, const QString& name)
 {
-    for (const OptionSpec& spec : specs) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const OptionRule& rule : rules) {
+        if (name == QLatin1String(rule.name))
+            return &rule;
     }
     return nullptr;
 }
@@ -39,7 +39,7 @@ QString CommandLine::value(const char* name) const
     return QString();
 }
 
-CommandLineResult parseCommandLine(const QStringList& args, std::span<const OptionSpec> specs)
+CommandLineResult parseCommandLine(const QStringList& args, std::span<const OptionRule> rules)
 {
     CommandLineResult result;
     CommandLine& line = result.line;
@@ -55,8 +55,8 @@ CommandLineResult parseCommandLine(const QStringList& args, std::span<const Opti
         }
         const qsizetype equals = arg.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? arg : arg.left(equals);
-        const OptionSpec* spec = findSpec(specs, name);
-        if (!spec) {
+        const OptionRule* rule = findRule(rules, name);
+        if (!rule) {
             result.error = name.startsWith(QLatin1String("--"))
                                ? QStringLiteral("unknown option %1").arg(name)
                                : QStringLiteral("unknown option %1 (a name that begins with "
@@ -64,12 +64,12 @@ CommandLineResult parseCommandLine(const QStringList& args, std::span<const Opti
                                      .arg(arg);
             return result;
         }
-        if (!spec->repeatable && line.has(spec->name)) {
+        if (!rule->repeatable && line.has(rule->name)) {
             result.error = QStringLiteral("%1 is given twice").arg(name);
             return result;
         }
         QString value;
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals >= 0) {
                 result.error = QStringLiteral("%1 takes no value").arg(name);
                 return result;

@@ -8,7 +8,7 @@
 namespace mirtavel::cli {
 
 // One option a command accepts, "--name", with or without a value.
-struct OptionSpec
+struct OptionRule
 {
     const char* name;
     bool takesValue = false;
@@ -40,10 +40,10 @@ struct CommandLineResult
     bool ok() const { return error.isEmpty(); }
 };
 
-// Splits `args` by `specs`. "--name=value" and "--name value" are both taken;
+// Splits `args` by `rules`. "--name=value" and "--name value" are both taken;
 // "--" ends the options, so a job named "-x" is written "-- -x". An unknown
 // option, a missing value, a value given to a flag and an option given twice
 // that may be given once are errors.
-CommandLineResult parseCommandLine(const QStringList& args, std::span<const OptionSpec> specs);
+CommandLineResult parseCommandLine(const QStringList& args, std::span<const OptionRule> rules);
 
 } // namespace mirtavel::cli

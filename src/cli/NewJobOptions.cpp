@@ -12,20 +12,20 @@ namespace mirtavel::cli {
 namespace {
 
 constexpr std::array kOptions{
-    OptionSpec{"--zip", true},
-    OptionSpec{"--copy", true},
-    OptionSpec{"--folder", true, true},
-    OptionSpec{"--file", true, true},
-    OptionSpec{"--ext", true, true},
-    OptionSpec{"--except", true, true},
-    OptionSpec{"--manual"},
-    OptionSpec{"--at", true},
-    OptionSpec{"--every", true},
-    OptionSpec{"--days", true},
-    OptionSpec{"--versions", true},
-    OptionSpec{"--level", true},
-    OptionSpec{"--password-prompt"},
-    OptionSpec{"--replace"},
+    OptionRule{"--zip", true},
+    OptionRule{"--copy", true},
+    OptionRule{"--folder", true, true},
+    OptionRule{"--file", true, true},
+    OptionRule{"--ext", true, true},
+    OptionRule{"--except", true, true},
+    OptionRule{"--manual"},
+    OptionRule{"--at", true},
+    OptionRule{"--every", true},
+    OptionRule{"--days", true},
+    OptionRule{"--versions", true},
+    OptionRule{"--level", true},
+    OptionRule{"--password-prompt"},
+    OptionRule{"--replace"},
 };
 
 // Day names in the order of the weekday numbers, Sunday first: the short
@@ -241,7 +241,7 @@ private:
 
 } // namespace
 
-std::span<const OptionSpec> newJobOptions()
+std::span<const OptionRule> newJobOptions()
 {
     return kOptions;
 }

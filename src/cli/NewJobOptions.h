@@ -25,7 +25,7 @@ struct NewJobParse
 };
 
 // The options `new` takes.
-std::span<const OptionSpec> newJobOptions();
+std::span<const OptionRule> newJobOptions();
 
 // The job a new job's defaults and the given options make. Sources keep the
 // order in which they were given.

@@ -1,5 +1,9 @@
 #include "GuiFixture.h"
 #include "JobTexts.h"
+#include "editor/EditorPages.h"
+#include "editor/FrmBackUp.h"
+#include "log/FrmLOGView.h"
+#include "log/LogMe.h"
 #include "platform/RunLock.h"
 #include "text/Texts.h"
 #include "ui/GridColumns.h"
@@ -13,7 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,6 +29,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <functional>
 
 using namespace mirtavel;
 using namespace mirtavel::gui;
@@ -43,6 +52,31 @@ QStringList headings(const JobGrid& grid)
         texts << grid.headerItem()->text(c);
     return texts;
 }
+
+// Does `step` with the job editor once the next command has it up, modal; `step`
+// closes it. Counts the editors it met.
+class EditorStep
+{
+public:
+    explicit EditorStep(std::function<void(FrmBackUp&)> step)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, step = std::move(step)] {
+            auto* editor = qobject_cast<FrmBackUp*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            ++met;
+            step(*editor);
+            if (editor->isVisible())
+                editor->reject();
+        });
+        m_timer.start(0);
+    }
+    int met = 0;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -412,7 +446,7 @@ private slots:
         QVERIFY(!window.tray().isPresent());
     }
 
-    void windowsNotThereYetSaySo()
+    void commandsOpenTheirWindows()
     {
         GuiFixture f;
         f.chooseLanguage(kEnglish);
@@ -421,16 +455,106 @@ private slots:
         window.startUp();
         window.grid().setFocus();
         QVERIFY(window.grid().selectNome(QStringLiteral("Docs")));
-        const QList<QAction*> commands{window.actions().settings, window.actions().add,
-                                       window.actions().edit, window.actions().restore};
-        for (QAction* action : commands) {
-            f.dialogs.answers.push_back(QMessageBox::Ok);
+
+        // Settings and restore are modal: each is seen, then closed as Esc would.
+        QStringList seen;
+        for (QAction* action : {window.actions().settings, window.actions().restore}) {
+            QTimer::singleShot(0, this, [&seen] {
+                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                seen << (modal ? modal->windowTitle() : QStringLiteral("(none)"));
+                if (modal)
+                    modal->reject();
+            });
             action->trigger();
         }
+        QCOMPARE(seen, (QStringList{QStringLiteral("Configurations."),
+                                    QStringLiteral("Zip file extraction.")}));
+
+        // The log of the chosen job, and again from a failed run's notification.
+        LogMe log(f.home, f.clock);
+        log.LOGLevelAtual = 2;
+        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create Zip."), QStringLiteral("Docs"),
+                              kLogError));
+        const auto viewer = [] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<FrmLOGView*>(top))
+                    return found;
+            }
+            return static_cast<FrmLOGView*>(nullptr);
+        };
+        emit window.grid().focused();
+        window.actions().log->trigger();
+        QVERIFY(viewer());
+        QSignalSpy loaded(viewer(), &FrmLOGView::logLoaded);
+        QVERIFY(loaded.wait(30000));
+        QVERIFY(viewer()->isVisible());
+        QCOMPARE(viewer()->windowTitle(), window.logPathOf(QStringLiteral("Docs")));
         emit f.notifier.logRequested(QStringLiteral("Docs"));
-        QCOMPARE(f.dialogs.asked.size(), std::size_t(5));
-        for (const auto& asked : f.dialogs.asked)
-            QCOMPARE(asked.text, QStringLiteral("This window is not available yet."));
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(viewer()->findChild<QTreeView*>()->model()->rowCount(), 2);
+        QVERIFY(f.dialogs.asked.empty());
+    }
+
+    void addSavesANewJobAndRedrawsTheGrid()
+    {
+        GuiFixture f;
+        f.chooseLanguage(kEnglish);
+        MainWindow window(f.services);
+        window.startUp();
+        QCOMPARE(window.grid().topLevelItemCount(), 0);
+        const QString destination = f.temp.filePath(QStringLiteral("dest"));
+        EditorStep step([&](FrmBackUp& editor) {
+            editor.general()->nameBox->setText(QStringLiteral("Photos"));
+            editor.destination()->destinationBox->setText(destination);
+            editor.save();
+        });
+        window.actions().add->trigger();
+        QCOMPARE(step.met, 1);
+        QCOMPARE(columnTexts(window.grid(), 0), QStringList{QStringLiteral("Photos")});
+        const auto saved = f.files.ReadBK(QStringLiteral("Photos.mvj"));
+        QVERIFY(saved && !saved.missing);
+        QCOMPARE(saved.job->Destino, destination);
+        QVERIFY(f.dialogs.unexpected.isEmpty());
+    }
+
+    void editOpensTheRowsJobAndLeavesTheGrid_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("BackUps menu") << false;
+        QTest::newRow("double-click on the row") << true;
+    }
+    void editOpensTheRowsJobAndLeavesTheGrid()
+    {
+        QFETCH(bool, doubleClick);
+        GuiFixture f(false);
+        f.chooseLanguage(kEnglish);
+        QVERIFY(f.writeJob(QStringLiteral("Docs"), JobText{QStringLiteral("Docs")}.text()));
+        MainWindow window(f.services);
+        window.startUp();
+        JobGrid& grid = window.grid();
+        QVERIFY(grid.selectNome(QStringLiteral("Docs")));
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Aut."));
+        QString opened;
+        EditorStep step([&](FrmBackUp& editor) {
+            opened = editor.general()->nameBox->text();
+            editor.schedule()->startList->setCurrentIndex(0); // manual
+            editor.save();
+        });
+        if (doubleClick) {
+            const QPoint row = grid.visualItemRect(grid.topLevelItem(0)).center();
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, row);
+            QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, row);
+        } else {
+            window.actions().edit->trigger();
+        }
+        QCOMPARE(step.met, 1);
+        QCOMPARE(opened, QStringLiteral("Docs"));
+        QCOMPARE(f.files.ReadBK(QStringLiteral("Docs.mvj")).job->Manual, kTrue);
+        // The change shows at the next redraw, not before.
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Aut."));
+        window.DrawGRID();
+        QCOMPARE(grid.topLevelItem(0)->text(1), QStringLiteral("Man."));
+        QVERIFY(f.dialogs.unexpected.isEmpty());
     }
 
     void logAndStartWaitForTheGridsFocus()

@@ -63,7 +63,7 @@ void printTableRow(QTextStream& out, const QStringList& cells)
 
 int runList(CliContext& context, const QStringList& args)
 {
-    static constexpr OptionSpec options[] = {{"--tsv"}};
+    static constexpr OptionRule options[] = {{"--tsv"}};
     const CommandLineResult parsed = parseCommandLine(args, options);
     if (!parsed.ok())
         return context.usageError(parsed.error);
@@ -134,7 +134,7 @@ int runShow(CliContext& context, const QStringList& args)
 
 int runPlan(CliContext& context, const QStringList& args)
 {
-    static constexpr OptionSpec options[] = {{"--at", true}};
+    static constexpr OptionRule options[] = {{"--at", true}};
     const CommandLineResult parsed = parseCommandLine(args, options);
     if (!parsed.ok())
         return context.usageError(parsed.error);

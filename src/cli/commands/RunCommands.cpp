@@ -38,13 +38,13 @@ void reportRun(CliContext& context, HeadlessRuntime& runtime, const JobRun& run,
         context.error(QStringLiteral("cannot record the run: %1").arg(o.saveError));
 }
 
-constexpr OptionSpec kVerbose{"--verbose"};
+constexpr OptionRule kVerbose{"--verbose"};
 
 } // namespace
 
 int runRun(CliContext& context, const QStringList& args)
 {
-    static constexpr OptionSpec options[] = {kVerbose};
+    static constexpr OptionRule options[] = {kVerbose};
     const CommandLineResult parsed = parseCommandLine(args, options);
     if (!parsed.ok())
         return context.usageError(parsed.error);
@@ -78,7 +78,7 @@ int runRun(CliContext& context, const QStringList& args)
 
 int runDaemon(CliContext& context, const QStringList& args)
 {
-    static constexpr OptionSpec options[] = {{"--once"}, kVerbose};
+    static constexpr OptionRule options[] = {{"--once"}, kVerbose};
     const CommandLineResult parsed = parseCommandLine(args, options);
     if (!parsed.ok())
         return context.usageError(parsed.error);

@@ -136,7 +136,8 @@ Swap swapIn(const QByteArray& target, const JobFileText& base, const QByteArray&
         return giveUp(Swap::Done);
     }
 
-    if (identityOf(target) != base.identity)
+    // Content too: a save of the same size within one clock tick keeps the times.
+    if (!isUnchanged(target, base))
         return giveUp(Swap::Changed);
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) !=
         0) {

@@ -50,33 +50,56 @@ QString levelWord(LogLevel level)
     return QStringLiteral("information");
 }
 
-std::optional<LogEntry> parseLogLine(const QString& line)
+std::optional<LogEntry> parseLogLine(QStringView line)
 {
-    const qsizetype marker = line.indexOf(QLatin1String(">>>"));
+    const qsizetype marker = line.indexOf(u">>>");
     if (line.isEmpty() || marker < 0)
         return std::nullopt;
     LogEntry entry;
-    entry.dateTime = line.left(kDateTimeWidth).trimmed();
+    entry.dateTime = line.left(kDateTimeWidth).trimmed().toString();
     const qsizetype levelStart = marker + 3;
-    const qsizetype separator = line.indexOf(QLatin1String(": >"), marker);
+    const qsizetype separator = line.indexOf(u": >", marker);
     if (separator < 0) {
         // Never written by this program: all after the marker is the message.
-        entry.message = line.mid(levelStart).trimmed();
+        entry.message = line.mid(levelStart).trimmed().toString();
         return entry;
     }
-    entry.levelText = line.mid(levelStart, separator + 2 - levelStart).trimmed();
-    entry.message = line.mid(separator + 3).trimmed();
+    entry.levelText = line.mid(levelStart, separator + 2 - levelStart).trimmed().toString();
+    entry.message = line.mid(separator + 3).trimmed().toString();
     return entry;
 }
 
 std::vector<LogEntry> parseLog(const QByteArray& bytes)
 {
+    // Lines are looked at in place and only those with the marker decoded, into
+    // one reused buffer: a log of many thousands of entries reads without a
+    // copy of every line.
     std::vector<LogEntry> entries;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (auto entry = parseLogLine(decodeWindows1252(line)))
+    // No entry line is shorter than this: room reserved once, touched only as used.
+    constexpr qsizetype kShortestEntry = 34;
+    entries.reserve(std::size_t(bytes.size() / kShortestEntry));
+    QString line;
+    QString sharedLevel; // entries share their level text instead of a copy each
+    const QByteArrayView all(bytes);
+    qsizetype start = 0;
+    while (start <= all.size()) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        QByteArrayView raw = all.sliced(start, end - start);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        start = end + 1;
+        if (!raw.contains(">>>"))
+            continue;
+        decodeWindows1252Into(raw, line);
+        if (auto entry = parseLogLine(line)) {
+            if (entry->levelText == sharedLevel)
+                entry->levelText = sharedLevel;
+            else
+                sharedLevel = entry->levelText;
             entries.push_back(std::move(*entry));
+        }
     }
     return entries;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <vector>
 
@@ -32,7 +33,7 @@ QString levelWord(LogLevel level);
 
 // The entry of one line of a log, or nothing for the banner, empty lines and
 // the continuation lines of a message that held a line break.
-std::optional<LogEntry> parseLogLine(const QString& line);
+std::optional<LogEntry> parseLogLine(QStringView line);
 
 // Every entry of a log's bytes (Windows-1252, CR LF or LF), in file order.
 std::vector<LogEntry> parseLog(const QByteArray& bytes);

@@ -27,10 +27,16 @@ char16_t windows1252ToUnicode(unsigned char byte)
 QString decodeWindows1252(const QByteArray& bytes)
 {
     QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes)
-        text.append(QChar(windows1252ToUnicode(static_cast<unsigned char>(c))));
+    decodeWindows1252Into(bytes, text);
     return text;
+}
+
+void decodeWindows1252Into(QByteArrayView bytes, QString& text)
+{
+    text.resize(bytes.size());
+    QChar* out = text.data();
+    for (const char c : bytes)
+        *out++ = QChar(windows1252ToUnicode(static_cast<unsigned char>(c)));
 }
 
 QByteArray encodeWindows1252(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace mirtavel {
@@ -9,6 +10,8 @@ namespace mirtavel {
 QString decodeUtf8OrWindows1252(const QByteArray& bytes);
 
 QString decodeWindows1252(const QByteArray& bytes);
+// The same into `text`, whose buffer is reused when large enough.
+void decodeWindows1252Into(QByteArrayView bytes, QString& text);
 // Characters that Windows-1252 cannot hold become "?".
 QByteArray encodeWindows1252(const QString& text);
 

@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 376> kTextTable{{
+const std::array<TextEntry, 406> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -203,6 +203,22 @@ const std::array<TextEntry, 376> kTextTable{{
     {308, "Porta para o SMTP"},
     {309, "Para usar os avisos por email, favor informar corretamente todos os dados de seu "
           "provedor SMTP."},
+    // Windows' texts beyond the original set.
+    {400, "Extrair &selecionados"},
+    {401, "&Testar"},
+    {402, "Este arquivo ZIP está protegido por senha. Digite a senha:"},
+    {403, "O arquivo ZIP está íntegro: todos os arquivos foram lidos sem erro."},
+    {404, "Estes arquivos não puderam ser lidos ou gravados:"},
+    {405, "Conteúdo do arquivo ZIP"},
+    {406, "Backups dos seus trabalhos"},
+    {407, "Operação cancelada."},
+    {408, "Entradas do LOG"},
+    {410, "Enviar mensagem de &teste"},
+    {411, "Enviando a mensagem de teste..."},
+    {412, "Mensagem de teste enviada para "},
+    {413, "A mensagem de teste não foi enviada: "},
+    {414, "Esta é uma mensagem de teste do Mirtavel: os avisos por email chegam a este endereço."},
+    {415, "As configurações não foram salvas: "},
     {1001, "&File"},
     {1002, "&Settings..."},
     {1003, "&Stand by"},
@@ -400,6 +416,21 @@ const std::array<TextEntry, 376> kTextTable{{
     {1207, "Sender e-mail"},
     {1208, "SMTP Port"},
     {1209, "Please, enter all information nedeed to send email messages."},
+    {1300, "Extract &selected"},
+    {1301, "&Test"},
+    {1302, "This archive is protected by a password. Enter the password:"},
+    {1303, "The archive is whole: every file was read back without error."},
+    {1304, "These files could not be read or written:"},
+    {1305, "Archive contents"},
+    {1306, "Backups of your jobs"},
+    {1307, "Cancelled."},
+    {1308, "LOG entries"},
+    {1310, "Send &test message"},
+    {1311, "Sending the test message..."},
+    {1312, "Test message sent to "},
+    {1313, "The test message was not sent: "},
+    {1314, "This is a test message from Mirtavel: e-mail alerts reach this address."},
+    {1315, "The settings were not saved: "},
 }};
 
 } // namespace mirtavel::text

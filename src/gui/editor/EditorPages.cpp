@@ -3,6 +3,7 @@
 #include "editor/EditorTexts.h"
 #include "editor/EditorWidgets.h"
 #include "editor/TimeBox.h"
+#include "platform/SecretMemory.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,6 +26,13 @@ namespace {
 QIcon pageIcon(const char* themeName, QStyle::StandardPixmap fallback)
 {
     return QIcon::fromTheme(QString::fromLatin1(themeName), standardIcon(fallback));
+}
+
+// The built-in style has no picture of these that reads well at this size.
+QIcon pageIcon(const char* themeName, const char* ownPicture)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName),
+                            QIcon(QStringLiteral(":/icons/") + QLatin1String(ownPicture)));
 }
 
 QComboBox* makeList(const QList<int>& texts, const QString& accessibleName, QWidget* parent)
@@ -66,7 +74,7 @@ DestinationPage::DestinationPage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = pageLayout(this);
     layout->addWidget(
-        makeExplanation(pageIcon("drive-harddisk", QStyle::SP_DriveHDIcon), text(158), this));
+        makeExplanation(pageIcon("drive-harddisk", "destination.svg"), text(158), this));
     operationList = makeList({159, 160}, text(158), this);
     operationList->setObjectName(QStringLiteral("operationList"));
     operationList->setCurrentIndex(1);
@@ -134,6 +142,8 @@ ZipOptionsPage::ZipOptionsPage(QWidget* parent) : QWidget(parent)
     passwordBox->setObjectName(QStringLiteral("passwordBox"));
     passwordBox->setEchoMode(QLineEdit::Password);
     setAccessibleCaption(passwordBox, text(306));
+    // A password typed here must not reach a core dump.
+    connect(passwordBox, &QLineEdit::textEdited, this, [] { keepSecretsOutOfDumps(); });
     showPassword = new QToolButton(this);
     showPassword->setObjectName(QStringLiteral("showPassword"));
     showPassword->setText(editorText(EditorText::ShowPassword));
@@ -187,8 +197,8 @@ void ZipOptionsPage::updateLevelLabels()
 SchedulePage::SchedulePage(QWidget* parent) : QWidget(parent)
 {
     auto* layout = pageLayout(this);
-    layout->addWidget(makeExplanation(pageIcon("x-office-calendar", QStyle::SP_FileDialogInfoView),
-                                      text(168), this));
+    layout->addWidget(
+        makeExplanation(pageIcon("x-office-calendar", "schedule.svg"), text(168), this));
     startList = makeList({169, 170}, text(168), this);
     startList->setObjectName(QStringLiteral("startList"));
     startList->setCurrentIndex(1);

@@ -12,6 +12,8 @@ SourceListView::SourceListView(Qt::CaseSensitivity keyCase, QWidget* parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Long paths keep their start and the folder or file they end in.
+    setTextElideMode(Qt::ElideMiddle);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &SourceListView::sortBy);

@@ -16,8 +16,6 @@ struct Pair
 };
 
 constexpr std::array kPairs{
-    Pair{WindowText::NotAvailableYet, "Esta janela ainda não está disponível.",
-         "This window is not available yet."},
     Pair{WindowText::WaitsItsTurn, "%1 aguarda a sua vez.", "%1 waits its turn."},
     Pair{WindowText::Running, "Executando %1", "Running %1"},
     Pair{WindowText::ProgressKnown, "%1: %2 de %3 arquivos, %4 de %5",

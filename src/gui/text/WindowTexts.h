@@ -15,7 +15,6 @@ QString withoutMnemonic(const QString& caption);
 // Words of the desktop program that the numbered table does not hold.
 enum class WindowText
 {
-    NotAvailableYet,  // a window that is not there yet
     WaitsItsTurn,     // %1: job name
     Running,          // %1: job name
     ProgressKnown,    // %1 job, %2 of %3 files, %4 of %5 bytes

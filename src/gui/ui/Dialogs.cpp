@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "platform/SecretMemory.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -38,6 +40,7 @@ QString SystemDialogs::saveFile(QWidget* parent, const QString& caption, const Q
 std::optional<QString> SystemDialogs::password(QWidget* parent, const QString& title,
                                                const QString& label)
 {
+    keepSecretsOutOfDumps(); // before anything is typed
     bool accepted = false;
     QString typed =
         QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &accepted);

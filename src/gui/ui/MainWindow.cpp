@@ -2,6 +2,7 @@
 
 #include "jobs/JobFile.h"
 #include "jobs/JobName.h"
+#include "log/FrmLOGView.h"
 #include "log/LogMe.h"
 #include "platform/AutoStart.h"
 #include "platform/SettingsStore.h"
@@ -72,7 +73,10 @@ MainWindow::MainWindow(WindowServices& services, QWidget* parent)
     connectRuntime();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    delete m_logViewer;
+}
 
 void MainWindow::connectCommands()
 {

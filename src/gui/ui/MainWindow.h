@@ -12,6 +12,7 @@ struct JobRun;
 
 namespace mirtavel::gui {
 
+class FrmLOGView;
 class HelpWindow;
 class JobGrid;
 class MainActions;
@@ -80,7 +81,6 @@ private:
     void connectRuntime();
     void onRunFinished(const JobRun& run);
     void onBusy(bool busy);
-    void notAvailableYet();
     void endProgram();
     void fitToGrid();
     void placeOnScreen();
@@ -91,6 +91,9 @@ private:
     RunStatusBar* m_status;
     TrayIcon* m_tray;
     QPointer<HelpWindow> m_help;
+    // The log viewer, while it is loaded; it has no parent (the main window may
+    // hide in the notification area) and goes when it is closed.
+    QPointer<FrmLOGView> m_logViewer;
     QString m_helpFile;
     QString m_title;
     QString m_jobInHand;

@@ -1,8 +1,11 @@
 // The main window's doors to the other windows: help, about, and the windows
 // that each command opens.
-#include "text/WindowTexts.h"
+#include "editor/FrmBackUp.h"
+#include "log/FrmLOGView.h"
+#include "restore/FrmRestaura.h"
 #include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
+#include "ui/FrmConfig.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 
@@ -34,32 +37,35 @@ void MainWindow::showAbout()
     about.exec();
 }
 
-void MainWindow::notAvailableYet()
-{
-    m_services.dialogs.message(this, QMessageBox::Information, m_title,
-                               windowText(WindowText::NotAvailableYet), QMessageBox::Ok);
-}
-
 void MainWindow::openEditor(const QString& nomeEdit)
 {
-    Q_UNUSED(nomeEdit);
-    notAvailableYet();
+    const EditorServices services{m_services.files, m_services.dialogs, m_services.parts.clock,
+                                  m_services.editorPlatform};
+    FrmBackUp editor(nomeEdit, services, this);
+    editor.exec();
 }
 
 void MainWindow::openRestore()
 {
-    notAvailableYet();
+    FrmRestaura restore(m_services.dialogs, m_services.settings, m_services.programFolder(),
+                        m_services.files, this);
+    restore.exec();
 }
 
 void MainWindow::openLogViewer(const QString& logPath)
 {
-    Q_UNUSED(logPath);
-    notAvailableYet();
+    if (!m_logViewer) {
+        m_logViewer = new FrmLOGView(m_services.dialogs, m_services.settings, m_services.printers);
+        m_logViewer->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_logViewer->ViewMyLOG(logPath);
 }
 
 void MainWindow::openSettings()
 {
-    notAvailableYet();
+    FrmConfig settings(m_services.dialogs, m_services.settings, m_services.autoStart,
+                       m_services.autoStartCommand, m_services.parts.transport, this);
+    settings.exec();
 }
 
 } // namespace mirtavel::gui

@@ -15,7 +15,9 @@ namespace mirtavel::gui {
 
 class DesktopNotifier;
 class Dialogs;
+class EditorPlatform;
 class GuiRuntime;
+class PrinterChoice;
 
 // What the windows of the desktop program work with, handed to each window
 // by the main window. Every part is owned elsewhere (the program, or a test's
@@ -37,8 +39,12 @@ struct WindowServices
     // One-second and animation timers; tests fire them by hand.
     TickerFactory tickers;
     DesktopNotifier& notifier;
+    // Where a printout goes: the system's print dialog, a PDF file in tests.
+    PrinterChoice& printers;
     // Whether the desktop offers a notification area.
     bool trayAvailable = false;
+    // The folders and drives the job editor's presets and pickers use.
+    const EditorPlatform& editorPlatform;
 
     const QString& programFolder() const { return parts.programFolder; }
 };

@@ -1,5 +1,6 @@
 #include "ExternalTool.h"
 #include "TestFiles.h"
+#include "ZipFixtures.h"
 #include "engines/RestorePaths.h"
 #include "engines/ZipArchiveReader.h"
 #include "engines/ZipArchiveWriter.h"
@@ -26,30 +27,6 @@ QByteArray contentFor(int seed, int size)
     for (int i = 0; i < size; ++i)
         bytes.append(static_cast<char>("abcdefgh 0123\n"[(i * 7 + seed) % 14]));
     return bytes;
-}
-
-// Writes an archive with libzip directly, as another program could have made it.
-void makeForeignArchive(const QString& path, const QList<QPair<QByteArray, QByteArray>>& entries,
-                        const QList<QPair<QByteArray, QByteArray>>& links = {})
-{
-    int error = 0;
-    zip_t* archive =
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    QVERIFY(archive);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* source =
-            zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        QVERIFY(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_RAW) >= 0);
-    }
-    for (const auto& [linkName, linkTarget] : links) {
-        zip_source_t* source =
-            zip_source_buffer(archive, linkTarget.constData(), zip_uint64_t(linkTarget.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, linkName.constData(), source, 0);
-        QVERIFY(index >= 0);
-        QVERIFY(zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                                 zip_uint32_t(S_IFLNK | 0777) << 16) == 0);
-    }
-    QCOMPARE(zip_close(archive), 0);
 }
 
 // The salt that begins each entry's data, read from the local headers.

@@ -1,5 +1,6 @@
 // Saves a job file again and again while a test writes a run back into it, and
-// counts the saves it finds undone: job_writer_helper ours|truncate|replace FILE ROUNDS.
+// counts the saves it finds undone once the file settles:
+// job_writer_helper ours|truncate|replace FILE ROUNDS.
 // "ours" saves as the editor does; "truncate" rewrites the file in place in two
 // pieces and "replace" renames a new file over it, as other programs do.
 // After each save it waits until the run has written once more.
@@ -56,6 +57,12 @@ bool writeBeside(const QString& path, const QByteArray& text)
                                    QFile::encodeName(path).constData()) == 0);
 }
 
+void waitForRun(const QString& path, const QByteArray& ultimo)
+{
+    for (int spin = 0; spin < 50000 && lineOf(readAll(path), "Ultimo") == ultimo; ++spin)
+        ::usleep(200);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -71,7 +78,13 @@ int main(int argc, char* argv[])
     int lost = 0;
     int broken = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const QByteArray text = readAll(path);
+        QByteArray text = readAll(path);
+        // A run that finds a save arrived as it swapped its file in puts the save
+        // back at once; one more write by the run shows the file settled.
+        if (lineOf(text, "Comentario") != comment(round - 1)) {
+            waitForRun(path, lineOf(text, "Ultimo"));
+            text = readAll(path);
+        }
         if (!text.contains("\r\nNome=Race\r\n") || !text.contains("\r\nDestino=/backup\r\n") ||
             !text.contains("\r\nLocal0=/data\r\n"))
             ++broken;
@@ -99,8 +112,7 @@ int main(int argc, char* argv[])
         if (!saved)
             ++broken;
         // Let the run write once more before the next save.
-        for (int spin = 0; spin < 50000 && lineOf(readAll(path), "Ultimo") == ultimo; ++spin)
-            ::usleep(200);
+        waitForRun(path, ultimo);
     }
     std::printf("lost %d broken %d\n", lost, broken);
     std::fflush(stdout);

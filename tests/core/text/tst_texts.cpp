@@ -43,7 +43,7 @@ private slots:
 
     void everyPortugueseTextHasAnEnglishOne()
     {
-        for (int n = 101; n <= 309; ++n)
+        for (int n = 101; n <= 899; ++n)
             QCOMPARE(textByNumber(n).has_value(), textByNumber(n + 900).has_value());
         QVERIFY(textByNumber(124) && textByNumber(1025));
     }

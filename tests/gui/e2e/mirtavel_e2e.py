@@ -193,10 +193,10 @@ class Session:
 
     # -- jobs ---------------------------------------------------------------
 
-    def write_job(self, nome, destino, sources=(), manual=True, desligar=0, extra=""):
-        """Writes <nome>.mvj in the program folder: a copy job of these folders.
-        `extra` is appended as it is (further sections)."""
-        lines = ["[Geral]", "Nome=" + nome, "Tipo=0", "Destino=" + destino,
+    def write_job(self, nome, destino, sources=(), manual=True, desligar=0, extra="", tipo=0):
+        """Writes <nome>.mvj in the program folder: a copy job of these folders (a ZIP
+        job with tipo=1). `extra` is appended as it is (further sections)."""
+        lines = ["[Geral]", "Nome=" + nome, "Tipo=%d" % tipo, "Destino=" + destino,
                  "Desligar=%d" % desligar,
                  "[LOG]", "LOGLevel=2", "BIcon=%d" % (3 if manual else 4), "[Agenda]",
                  "Manual=" + ("True" if manual else "False"), "Hora=12:00:00",
@@ -320,8 +320,18 @@ class Session:
 
     def click(self, accessible, button=1, double=False):
         x, y = self.centre(accessible)
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        # --sync waits for the pointer to move, which it never does when it is there already
+        # (a button that takes the place of the one clicked before).
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", str(x), str(y))
         self.xdotool("click", "--repeat", "2" if double else "1", str(button))
+
+    def pointer(self):
+        """Where the mouse pointer is, as (x, y)."""
+        result = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
+                                check=True, capture_output=True, text=True)
+        where = dict(line.split("=", 1) for line in result.stdout.split())
+        return int(where["X"]), int(where["Y"])
 
     def key(self, *keys):
         """Presses keys as xdotool names them ("Return", "ctrl+q", "Delete")."""

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The main window as a person uses it: the grid lists the jobs, a job started from
 the BackUps menu runs and its new last run shows, a job whose destination is missing
-brings a desktop notification."""
+brings a desktop notification, and a click on it shows the job's log."""
 import os
 
 import mirtavel_e2e as e2e
@@ -46,11 +46,12 @@ def main():
         assert note["summary"] == "Backup Usb failed", note
         assert "destination" in note["body"], note
 
-        # A click on it asks for the job's log (a window not there yet says so).
+        # A click on it opens the job's log.
         s.click_notification(note["id"])
-        s.find(name="This window is not available yet.", role="label", showing=True)
+        viewer = s.find(role="frame", name=os.path.join(s.program_folder, "Usb.LOG"),
+                        showing=True)
         s.screenshot("notification-clicked")
-        s.key("Return")
+        s.click(s.find(name="Close", role="menu item", showing=True, root=viewer))
         s.quit()
 
 

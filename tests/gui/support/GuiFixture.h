@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AlertDoubles.h"
+#include "FakeEditorPlatform.h"
 #include "ManualTicker.h"
+#include "PdfPrinterChoice.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "jobs/JobFile.h"
@@ -67,6 +69,8 @@ struct GuiFixture
     {
         QDir().mkpath(home);
         services.trayAvailable = trayAvailable;
+        editorPlatform.documents = temp.filePath(QStringLiteral("Documents"));
+        editorPlatform.home = temp.path();
     }
 
     // Stores the language choice, so start-up does not ask for it.
@@ -95,6 +99,8 @@ struct GuiFixture
     mirtavel::gui::GuiRuntime runtime{parts, tickers.factory()};
     mirtavel::AutoStart autoStart{settings, temp.filePath(QStringLiteral("xdg-config"))};
     RecordingNotifier notifier;
+    PdfPrinterChoice printers{temp.filePath(QStringLiteral("printed.pdf"))};
+    FakeEditorPlatform editorPlatform;
     mirtavel::gui::WindowServices services{parts,
                                            files,
                                            settings,
@@ -104,5 +110,7 @@ struct GuiFixture
                                            {QStringLiteral("/usr/bin/mirtavel")},
                                            tickers.factory(),
                                            notifier,
-                                           true};
+                                           printers,
+                                           true,
+                                           editorPlatform};
 };

@@ -28,6 +28,8 @@ public:
 
     std::vector<Message> asked;
     QStringList unexpected;
+    // The folder each file or folder dialog started in, in the order asked.
+    QStringList startFolders;
 
     QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon icon, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
@@ -42,12 +44,15 @@ public:
         }
         return take(answers);
     }
-    QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString openFile(QWidget*, const QString& caption, const QString& folder,
+                     const QString&) override
     {
+        startFolders << folder;
         return takeOr(files, QStringLiteral("open file: ") + caption);
     }
-    QString chooseFolder(QWidget*, const QString& caption, const QString&) override
+    QString chooseFolder(QWidget*, const QString& caption, const QString& folder) override
     {
+        startFolders << folder;
         return takeOr(folders, QStringLiteral("choose folder: ") + caption);
     }
     QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override
