@@ -327,8 +327,14 @@ private slots:
         window.startUp();
         QVERIFY(window.grid().selectNome(QStringLiteral("../outside")));
         f.dialogs.answers.push_back(QMessageBox::Yes);
+        f.dialogs.answers.push_back(QMessageBox::Ok);
         window.deleteJob();
         QVERIFY(QFile::exists(f.temp.filePath(QStringLiteral("outside.mvj"))));
+        // The user is told why nothing was deleted.
+        QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
+        QCOMPARE(f.dialogs.asked[1].icon, QMessageBox::Warning);
+        QVERIFY2(f.dialogs.asked[1].text.contains(QStringLiteral("cannot be a job name")),
+                 qPrintable(f.dialogs.asked[1].text));
     }
 
     void storedWidthsAreClamped_data()

@@ -10,10 +10,8 @@
 #include "jobs/JobFile.h"
 #include "jobs/JobFileUpdate.h"
 #include "log/LogMe.h"
-#include "platform/FolderLock.h"
 #include "schedule/Schedule.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
 
@@ -193,23 +191,14 @@ int runDelete(CliContext& context, const QStringList& args)
     const auto files = jobFiles(context);
     if (!files)
         return kExitFailure;
-    const QString path = files->pathOf(name + QLatin1String(kJobFileExtension));
-    {
-        // Not between another writer's read and its swap.
-        const FolderLock lock(files->folder(), jobFilesLockName(), FolderLock::Wait::Yes);
-        if (!lock.held()) {
-            context.error(QStringLiteral("cannot lock the job files: %1").arg(lock.error()));
-            return kExitFailure;
-        }
-        QFile file(path);
-        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) {
-            context.error(QStringLiteral("no job named %1").arg(name));
-            return kExitNoSuchJob;
-        }
-        if (!file.remove()) {
-            context.error(QStringLiteral("cannot delete %1: %2").arg(path, file.errorString()));
-            return kExitFailure;
-        }
+    const JobFiles::Deletion deletion = files->deleteJob(name);
+    if (deletion.missing) {
+        context.error(QStringLiteral("no job named %1").arg(name));
+        return kExitNoSuchJob;
+    }
+    if (!deletion.error.isEmpty()) {
+        context.error(deletion.error);
+        return kExitFailure;
     }
     context.out << name << ": deleted";
     const QString log = LogMe(files->folder(), context.clock).logPath(name);

@@ -5,6 +5,7 @@
 #include "jobs/JobFileKeys.h"
 #include "jobs/JobFileUpdate.h"
 #include "jobs/JobName.h"
+#include "platform/FolderLock.h"
 #include "platform/SecretMemory.h"
 #include "platform/TextCodec.h"
 #include "text/QuotedValue.h"
@@ -12,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirtavel {
 
@@ -132,6 +136,23 @@ std::optional<JobFileError> JobFiles::SaveBK(const QString& name, const BackUpJo
     if (!update.error.isEmpty())
         return JobFileError{path, {}, {}, update.error};
     return std::nullopt;
+}
+
+JobFiles::Deletion JobFiles::deleteJob(const QString& name) const
+{
+    const QString path = pathOf(name + QLatin1String(kJobFileExtension));
+    if (const QString problem = jobNameProblem(name); !problem.isEmpty())
+        return {false, QStringLiteral("cannot be a job name: ") + problem};
+    const FolderLock lock(m_folder, jobFilesLockName(), FolderLock::Wait::Yes);
+    if (!lock.held())
+        return {false, QStringLiteral("cannot lock the job files: ") + lock.error()};
+    const QByteArray native = QFile::encodeName(path);
+    if (::unlink(native.constData()) == 0)
+        return {};
+    if (errno == ENOENT)
+        return {true, {}};
+    return {false, QStringLiteral("cannot delete %1: %2")
+                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
 }
 
 JobReadResult JobFiles::changeKey(const QString& name, const JobKey& key,

@@ -59,6 +59,15 @@ public:
     JobReadResult changeKey(const QString& name, const JobKey& key,
                             const std::function<void(BackUpJob&)>& change) const;
 
+    // Deletes "<name>.mvj" under the same lock, so that no writer's swap
+    // brings it back. Returns the error, if any; `missing` when there was none.
+    struct Deletion
+    {
+        bool missing = false;
+        QString error;
+    };
+    Deletion deleteJob(const QString& name) const;
+
     // The job files to scan, ordered by name without regard to case; hidden
     // files (a leading dot, ".mvj" among them) and folders are left out. Every
     // other entry is listed, so that one that cannot be read is reported.

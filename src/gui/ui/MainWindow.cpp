@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 
 #include "jobs/JobFile.h"
-#include "jobs/JobName.h"
 #include "log/FrmLOGView.h"
 #include "log/LogMe.h"
 #include "platform/AutoStart.h"
@@ -23,7 +22,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -246,10 +244,15 @@ void MainWindow::deleteJob()
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
+    // The core refuses a name read from a file that would reach outside the
+    // program folder.
     const QString nome = m_grid->selectedNome();
-    // A name read from a file must not reach a file outside the program folder.
-    if (!nome.isEmpty() && jobNameProblem(nome).isEmpty())
-        QFile::remove(m_services.files.pathOf(nome + QLatin1String(kJobFileExtension)));
+    if (nome.isEmpty())
+        return;
+    const JobFiles::Deletion deletion = m_services.files.deleteJob(nome);
+    if (!deletion.error.isEmpty())
+        m_services.dialogs.message(this, QMessageBox::Warning, m_title, deletion.error,
+                                   QMessageBox::Ok, QMessageBox::Ok);
     DrawGRID();
 }
 
