@@ -180,17 +180,11 @@ int runSet(CliContext& context, const QStringList& args)
 
 int runDelete(CliContext& context, const QStringList& args)
 {
-    const CommandLineResult parsed = parseCommandLine(args, {});
-    if (!parsed.ok())
-        return context.usageError(parsed.error);
-    if (parsed.line.positional.size() != 1)
-        return context.usageError(QStringLiteral("give one job name"));
-    const QString& name = parsed.line.positional.first();
-    if (refusesName(context, name))
-        return kExitNoSuchJob;
-    const auto files = jobFiles(context);
-    if (!files)
-        return kExitFailure;
+    const JobArgument argument = jobArgument(context, args);
+    if (!argument.files)
+        return argument.status;
+    const QString& name = argument.name;
+    const auto& files = argument.files;
     const JobFiles::Deletion deletion = files->deleteJob(name);
     if (deletion.missing) {
         context.error(QStringLiteral("no job named %1").arg(name));

@@ -106,17 +106,11 @@ int runList(CliContext& context, const QStringList& args)
 
 int runShow(CliContext& context, const QStringList& args)
 {
-    const CommandLineResult parsed = parseCommandLine(args, {});
-    if (!parsed.ok())
-        return context.usageError(parsed.error);
-    if (parsed.line.positional.size() != 1)
-        return context.usageError(QStringLiteral("give one job name"));
-    const QString& name = parsed.line.positional.first();
-    if (refusesName(context, name))
-        return kExitNoSuchJob;
-    const auto files = jobFiles(context);
-    if (!files)
-        return kExitFailure;
+    const JobArgument argument = jobArgument(context, args);
+    if (!argument.files)
+        return argument.status;
+    const QString& name = argument.name;
+    const auto& files = argument.files;
     int status = kExitOk;
     const auto job = readJob(context, *files, name, status);
     if (!job)

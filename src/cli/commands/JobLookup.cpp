@@ -1,5 +1,6 @@
 #include "commands/JobLookup.h"
 
+#include "CommandLine.h"
 #include "jobs/JobName.h"
 
 namespace mirtavel::cli {
@@ -36,6 +37,24 @@ bool refusesName(CliContext& context, const QString& name)
         return true;
     }
     return false;
+}
+
+JobArgument jobArgument(CliContext& context, const QStringList& args)
+{
+    JobArgument argument;
+    const CommandLineResult parsed = parseCommandLine(args, {});
+    if (!parsed.ok()) {
+        argument.status = context.usageError(parsed.error);
+    } else if (parsed.line.positional.size() != 1) {
+        argument.status = context.usageError(QStringLiteral("give one job name"));
+    } else if (argument.name = parsed.line.positional.first();
+               refusesName(context, argument.name)) {
+        argument.status = kExitNoSuchJob;
+    } else {
+        argument.files = jobFiles(context);
+        argument.status = argument.files ? kExitOk : kExitFailure;
+    }
+    return argument;
 }
 
 } // namespace mirtavel::cli

@@ -20,4 +20,15 @@ std::optional<BackUpJob> readJob(CliContext& context, const JobFiles& files, con
 // Whether no job can have this name; the reason is said.
 bool refusesName(CliContext& context, const QString& name);
 
+// The one job name of a command that takes nothing else, with the job files;
+// when either cannot be had, no files, the reason said and `status` the exit
+// status to give.
+struct JobArgument
+{
+    QString name;
+    std::optional<JobFiles> files;
+    int status = 0;
+};
+JobArgument jobArgument(CliContext& context, const QStringList& args);
+
 } // namespace mirtavel::cli
