@@ -13,19 +13,6 @@
 using mirtavel::FolderLock;
 using mirtavel::jobFilesLockName;
 
-namespace {
-
-QString showKey(const QString& output, const QString& key)
-{
-    for (const QString& line : output.split('\n')) {
-        if (line.startsWith(key + '='))
-            return line.mid(key.size() + 1);
-    }
-    return QString();
-}
-
-} // namespace
-
 class TestCliEdit : public QObject
 {
     Q_OBJECT

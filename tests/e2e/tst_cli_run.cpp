@@ -28,15 +28,6 @@ QByteArray jobText(const QString& name, const QString& dest, const QString& loca
         .toUtf8();
 }
 
-QString showKey(const QString& output, const QString& key)
-{
-    for (const QString& line : output.split('\n')) {
-        if (line.startsWith(key + '='))
-            return line.mid(key.size() + 1);
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestCliRun : public QObject

@@ -42,3 +42,13 @@ inline CliRun runCli(const QStringList& args, const QByteArray& input = QByteArr
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
+
+// The value of one key in what `show` printed ("KEY=value" lines); empty when absent.
+inline QString showKey(const QString& output, const QString& key)
+{
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
