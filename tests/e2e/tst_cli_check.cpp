@@ -1,4 +1,4 @@
-#include "CliRunner.h"
+#include "CliFolders.h"
 #include "PrivateMounts.h"
 #include "TestFiles.h"
 
@@ -54,19 +54,11 @@ QStringList linesAfter(const QString& output, const QString& head)
 
 } // namespace
 
-class TestCliCheck : public QObject
+class TestCliCheck : public QObject, private CliFolders
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temp;
-    QProcessEnvironment m_env;
-
-    QString home() const { return m_temp->filePath("home"); }
-    QString src() const { return m_temp->filePath("src"); }
-    QString dest() const { return m_temp->filePath("dest"); }
-    CliRun cli(const QStringList& args) const { return runCli(args, {}, m_env); }
-
     // The log lines of one level ("warning", "error") that the run wrote.
     QStringList logged(const QString& level) const
     {
@@ -79,15 +71,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_temp = std::make_unique<QTemporaryDir>();
-        QDir().mkpath(home());
-        QDir().mkpath(dest());
-        writeTestFile(src() + "/a.txt", "alpha");
-        writeTestFile(src() + "/deep/b.txt", "beta");
-        m_env = cliEnvironment(home(), m_temp->filePath("config"));
-    }
+    void init() { makeFolders(); }
 
     // What check says, then what the run does: the same status, and the run
     // logs exactly the warnings and errors check listed.

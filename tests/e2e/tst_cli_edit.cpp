@@ -1,5 +1,5 @@
 // Jobs made, changed and deleted from the command line, run and read back.
-#include "CliRunner.h"
+#include "CliFolders.h"
 #include "ExternalTool.h"
 #include "TestFiles.h"
 #include "jobs/JobFileUpdate.h"
@@ -13,17 +13,11 @@
 using mirtavel::FolderLock;
 using mirtavel::jobFilesLockName;
 
-class TestCliEdit : public QObject
+class TestCliEdit : public QObject, private CliFolders
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temp;
-    QProcessEnvironment m_env;
-
-    QString home() const { return m_temp->filePath("home"); }
-    QString src() const { return m_temp->filePath("src"); }
-    QString dest() const { return m_temp->filePath("dest"); }
     QStringList expand(QStringList args) const
     {
         for (QString& arg : args)
@@ -32,7 +26,7 @@ private:
     }
     CliRun cli(const QStringList& args, const QByteArray& input = {}) const
     {
-        return runCli(expand(args), input, m_env);
+        return CliFolders::cli(expand(args), input);
     }
     QStringList jobFiles() const { return QDir(home()).entryList({"*.mvj"}, QDir::Files); }
     // What a backup holds, by the names below its destination.
@@ -50,17 +44,9 @@ private:
 private slots:
     void init()
     {
-        m_temp = std::make_unique<QTemporaryDir>();
+        makeFolders();
         QVERIFY(!m_temp->path().contains('.'));
-        QDir().mkpath(dest());
-        writeTestFile(src() + "/a.txt", "alpha");
-        writeTestFile(src() + "/deep/b.txt", "beta");
         writeTestFile(src() + "/skip.tmp", "scratch");
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("MIRTAVEL_HOME", home());
-        m_env.insert("XDG_CONFIG_HOME", m_temp->filePath("config"));
-        m_env.insert("LANG", "C.UTF-8");
-        m_env.remove("LC_ALL");
     }
 
     void newJobIsShownPlannedAndRun_data()

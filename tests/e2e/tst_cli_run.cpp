@@ -1,4 +1,4 @@
-#include "CliRunner.h"
+#include "CliFolders.h"
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
 
@@ -30,18 +30,11 @@ QByteArray jobText(const QString& name, const QString& dest, const QString& loca
 
 } // namespace
 
-class TestCliRun : public QObject
+class TestCliRun : public QObject, private CliFolders
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temp;
-    QProcessEnvironment m_env;
-
-    QString home() const { return m_temp->filePath("home"); }
-    QString src() const { return m_temp->filePath("src"); }
-    QString dest() const { return m_temp->filePath("dest"); }
-    CliRun cli(const QStringList& args) const { return runCli(args, {}, m_env); }
     QStringList logMessages(const QString& job) const
     {
         QStringList messages;
@@ -51,15 +44,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_temp = std::make_unique<QTemporaryDir>();
-        QDir().mkpath(home());
-        QDir().mkpath(dest());
-        writeTestFile(src() + "/a.txt", "alpha");
-        writeTestFile(src() + "/deep/b.txt", "beta");
-        m_env = cliEnvironment(home(), m_temp->filePath("config"));
-    }
+    void init() { makeFolders(); }
 
     void handStartedCopyAndArchive()
     {
