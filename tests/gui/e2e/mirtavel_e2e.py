@@ -120,6 +120,16 @@ class Session:
         """A path inside this session's temporary folder."""
         return os.path.join(self.root, relative)
 
+    def write_tree(self, relative, files):
+        """Writes `files` (relative name: text) below a folder of the session; gives its path."""
+        root = self.path(relative)
+        os.makedirs(root, exist_ok=True)
+        for name, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+            with open(os.path.join(root, name), "w") as out:
+                out.write(text)
+        return root
+
     def _spawn(self, name, argv, **kwargs):
         process = subprocess.Popen(argv, env=self.env, **kwargs)
         self._processes.append((name, process))

@@ -29,11 +29,7 @@ def pick_folder(s, button, choose):
 
 def main():
     with e2e.Session(language="en") as s:
-        pictures = s.path("home/Pictures")
-        os.makedirs(os.path.join(pictures, "2024"))
-        for name, text in (("cat.txt", "cat"), ("2024/dog.txt", "dog")):
-            with open(os.path.join(pictures, name), "w") as out:
-                out.write(text)
+        pictures = s.write_tree("home/Pictures", {"cat.txt": "cat", "2024/dog.txt": "dog"})
         backups = s.path("backups")
         os.makedirs(backups)
 

@@ -9,11 +9,7 @@ import mirtavel_e2e as e2e
 
 def main():
     with e2e.Session(language="en") as s:
-        source = s.path("src")
-        os.makedirs(os.path.join(source, "sub"))
-        for name in ("a.txt", "sub/b.txt"):
-            with open(os.path.join(source, name), "w") as out:
-                out.write(name)
+        source = s.write_tree("src", {"a.txt": "a.txt", "sub/b.txt": "sub/b.txt"})
         s.write_job("Docs", destino=s.path("dest"), sources=[source])
         s.write_job("Usb", destino="/media/nobody/USB-e2e/bk", sources=[source])
 

@@ -38,11 +38,7 @@ def click_menu_arrow(s, button):
 
 def main():
     with e2e.Session(language="en") as s:
-        source = s.path("src")
-        os.makedirs(os.path.join(source, "docs"))
-        for name, text in (("docs/report.txt", "the report"), ("notes.txt", "notes")):
-            with open(os.path.join(source, name), "w") as out:
-                out.write(text)
+        source = s.write_tree("src", {"docs/report.txt": "the report", "notes.txt": "notes"})
         archive = s.path("dest/Docs.zip")
         os.makedirs(os.path.dirname(archive))
         s.write_job("Docs", destino=archive, sources=[source], tipo=1)

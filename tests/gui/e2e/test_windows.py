@@ -15,10 +15,7 @@ def open_menu_item(s, menu, *path):
 
 def main():
     with e2e.Session(language=None) as s:
-        source = s.path("src")
-        os.makedirs(source)
-        with open(os.path.join(source, "a.txt"), "w") as out:
-            out.write("a")
+        source = s.write_tree("src", {"a.txt": "a"})
         s.write_job("Night", destino=s.path("dest"), sources=[source], desligar=1)
 
         # First start: the language dialog counts down in its caption.
