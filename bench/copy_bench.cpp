@@ -2,11 +2,11 @@
 // With --aside-from BYTES it copies the tree's files with a FileCopier alone,
 // writing first copies of at least BYTES aside (0: every file; -1: none), so
 // that the cost of writing aside can be weighed file size by file size.
-#include "engines/CopyEngine.h"
-#include "engines/FileCopy.h"
-#include "feedback/RunFeedback.h"
-#include "log/LogMe.h"
-#include "platform/Clock.h"
+#include "core/engines/copy/CopyEngine.h"
+#include "core/engines/copy/FileCopy.h"
+#include "core/feedback/RunFeedback.h"
+#include "core/log/LogMe.h"
+#include "core/platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

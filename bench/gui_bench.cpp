@@ -2,15 +2,15 @@
 //   gui_bench grid FOLDER [DRAWS]   median milliseconds of one DrawGRID of FOLDER's job files
 //   gui_bench stall HOME NAME       the longest the UI thread was held up, in milliseconds,
 //                                   while the job NAME.mvj of HOME ran on the worker thread
-#include "alerts/MailTransport.h"
-#include "jobs/JobFile.h"
-#include "platform/MountTable.h"
-#include "platform/ProcessRunner.h"
-#include "platform/SettingsStore.h"
-#include "platform/ShutdownService.h"
-#include "runtime/GuiRuntime.h"
-#include "text/Texts.h"
-#include "ui/JobGrid.h"
+#include "core/alerts/MailTransport.h"
+#include "core/jobs/JobFile.h"
+#include "core/platform/MountTable.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/platform/ShutdownService.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Texts.h"
+#include "gui/main/JobGrid.h"
+#include "gui/runtime/GuiRuntime.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

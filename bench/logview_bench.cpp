@@ -4,12 +4,12 @@
 //                                     window shown with every row, the CPU
 //                                     seconds of that, and the rows shown
 //   logview_bench read FILE           CPU seconds of reading the entries alone
-#include "log/FrmLOGView.h"
-#include "log/LogMe.h"
-#include "log/PrinterChoice.h"
-#include "platform/SettingsStore.h"
-#include "text/Texts.h"
-#include "ui/Dialogs.h"
+#include "core/log/LogMe.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Texts.h"
+#include "gui/log/FrmLOGView.h"
+#include "gui/log/PrinterChoice.h"
+#include "gui/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

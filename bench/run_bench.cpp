@@ -1,19 +1,19 @@
 // The scheduler's own costs:
 //   run_bench scan FOLDER [SCANS]      CPU time of one scan of FOLDER's job files
 //   run_bench run HOME NAME            a hand start of the job NAME.mvj in HOME
-#include "alerts/AlertSettings.h"
-#include "alerts/MailTransport.h"
-#include "alerts/SendMail.h"
-#include "alerts/ShutdownAfterBackup.h"
-#include "feedback/RunFeedback.h"
-#include "jobs/JobFile.h"
-#include "log/LogMe.h"
-#include "platform/MountTable.h"
-#include "platform/ProcessRunner.h"
-#include "platform/SettingsStore.h"
-#include "platform/ShutdownService.h"
-#include "schedule/Scheduler.h"
-#include "text/Texts.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/alerts/MailTransport.h"
+#include "core/alerts/SendMail.h"
+#include "core/alerts/ShutdownAfterBackup.h"
+#include "core/feedback/RunFeedback.h"
+#include "core/jobs/JobFile.h"
+#include "core/log/LogMe.h"
+#include "core/platform/MountTable.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/platform/ShutdownService.h"
+#include "core/schedule/Scheduler.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Texts.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // Archives one folder tree with the ZIP engine, as a ZIP job of one folder entry
 // would: mirtavel-zipbench ARCHIVE FOLDER [LEVEL]. The password, if any, comes
 // in MIRTAVEL_BENCH_PASSWORD. Exit status 0 when the archive was made.
-#include "engines/ZipEngine.h"
-#include "feedback/RunFeedback.h"
-#include "log/LogMe.h"
-#include "text/Texts.h"
+#include "core/engines/zip/ZipEngine.h"
+#include "core/feedback/RunFeedback.h"
+#include "core/log/LogMe.h"
+#include "core/text/Texts.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
-#include "CliContext.h"
-#include "commands/Commands.h"
-#include "platform/SettingsStore.h"
-#include "text/LanguageSetting.h"
-#include "text/Texts.h"
+#include "cli/commands/Commands.h"
+#include "cli/terminal/CliContext.h"
+#include "core/settings/LanguageSetting.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Texts.h"
 
 #include <array>
 

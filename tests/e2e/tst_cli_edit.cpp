@@ -2,8 +2,8 @@
 #include "CliFolders.h"
 #include "ExternalTool.h"
 #include "TestFiles.h"
-#include "jobs/JobFileUpdate.h"
-#include "platform/FolderLock.h"
+#include "core/jobs/JobFileUpdate.h"
+#include "core/platform/FolderLock.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "log/LogMe.h"
-#include "text/Texts.h"
+#include "core/log/LogMe.h"
+#include "core/text/Texts.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

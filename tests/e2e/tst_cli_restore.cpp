@@ -1,5 +1,5 @@
 #include "TestFiles.h"
-#include "engines/ZipArchiveWriter.h"
+#include "core/engines/zip/ZipArchiveWriter.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "alerts/MailTransport.h"
-#include "alerts/ShutdownCountdown.h"
-#include "platform/ProcessRunner.h"
-#include "platform/ShutdownService.h"
+#include "core/alerts/MailTransport.h"
+#include "core/alerts/ShutdownCountdown.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/platform/ShutdownService.h"
 
 #include <QByteArrayList>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feedback/RunFeedback.h"
+#include "core/feedback/RunFeedback.h"
 
 #include <QString>
 #include <QStringList>

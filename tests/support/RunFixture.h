@@ -2,15 +2,15 @@
 
 #include "AlertDoubles.h"
 #include "RecordingFeedback.h"
-#include "alerts/AlertSettings.h"
-#include "alerts/SendMail.h"
-#include "alerts/ShutdownAfterBackup.h"
-#include "jobs/JobFile.h"
-#include "log/LogMe.h"
-#include "platform/MountTable.h"
-#include "platform/SettingsStore.h"
-#include "schedule/RunSequence.h"
-#include "schedule/Scheduler.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/alerts/SendMail.h"
+#include "core/alerts/ShutdownAfterBackup.h"
+#include "core/jobs/JobFile.h"
+#include "core/log/LogMe.h"
+#include "core/platform/MountTable.h"
+#include "core/schedule/RunSequence.h"
+#include "core/schedule/Scheduler.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QTemporaryDir>
 

@@ -1,13 +1,13 @@
 // alerts show, set and test: the alert settings of the language in force.
-#include "TerminalInput.h"
-#include "alerts/AlertSettings.h"
-#include "alerts/MailTransport.h"
-#include "alerts/SendMail.h"
-#include "commands/Commands.h"
-#include "jobs/BackUpJob.h"
-#include "platform/HostName.h"
-#include "platform/ProcessRunner.h"
-#include "text/Texts.h"
+#include "cli/commands/Commands.h"
+#include "cli/terminal/TerminalInput.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/alerts/MailTransport.h"
+#include "core/alerts/SendMail.h"
+#include "core/jobs/BackUpJob.h"
+#include "core/platform/HostName.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/text/Texts.h"
 
 namespace mirtavel::cli {
 

@@ -1,13 +1,13 @@
 // check: what a run of a job would do now, found without writing anything.
-#include "CommandLine.h"
-#include "commands/Commands.h"
-#include "commands/JobLookup.h"
-#include "engines/FormatSize.h"
-#include "engines/ZipEngine.h"
-#include "feedback/RunFeedback.h"
-#include "log/LogMe.h"
-#include "platform/MountTable.h"
-#include "schedule/JobExamination.h"
+#include "cli/commands/Commands.h"
+#include "cli/commands/JobLookup.h"
+#include "cli/terminal/CommandLine.h"
+#include "core/engines/zip/ZipEngine.h"
+#include "core/feedback/RunFeedback.h"
+#include "core/log/LogMe.h"
+#include "core/platform/MountTable.h"
+#include "core/schedule/JobExamination.h"
+#include "core/text/FormatSize.h"
 
 namespace mirtavel::cli {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliContext.h"
+#include "cli/terminal/CliContext.h"
 
 namespace mirtavel::cli {
 

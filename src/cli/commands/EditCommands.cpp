@@ -1,16 +1,16 @@
 // new, set and delete: jobs made and changed from the terminal, written by the
 // core's job file writer.
-#include "JobKeyValue.h"
-#include "NewJobOptions.h"
-#include "RunSummary.h"
-#include "TerminalInput.h"
-#include "commands/Commands.h"
-#include "commands/JobLookup.h"
-#include "engines/ZipEngine.h"
-#include "jobs/JobFile.h"
-#include "jobs/JobFileUpdate.h"
-#include "log/LogMe.h"
-#include "schedule/Schedule.h"
+#include "cli/commands/Commands.h"
+#include "cli/commands/JobKeyValue.h"
+#include "cli/commands/JobLookup.h"
+#include "cli/commands/NewJobOptions.h"
+#include "cli/terminal/RunSummary.h"
+#include "cli/terminal/TerminalInput.h"
+#include "core/engines/zip/ZipEngine.h"
+#include "core/jobs/JobFile.h"
+#include "core/jobs/JobFileUpdate.h"
+#include "core/log/LogMe.h"
+#include "core/schedule/Schedule.h"
 
 #include <QFileInfo>
 #include <unistd.h>

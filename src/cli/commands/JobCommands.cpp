@@ -1,10 +1,10 @@
 // list, show and plan: what the job files hold and what the schedule makes of it.
-#include "CommandLine.h"
-#include "commands/Commands.h"
-#include "commands/JobLookup.h"
-#include "jobs/JobFile.h"
-#include "jobs/JobFileKeys.h"
-#include "schedule/Schedule.h"
+#include "cli/commands/Commands.h"
+#include "cli/commands/JobLookup.h"
+#include "cli/terminal/CommandLine.h"
+#include "core/jobs/JobFile.h"
+#include "core/jobs/JobFileKeys.h"
+#include "core/schedule/Schedule.h"
 
 #include <functional>
 

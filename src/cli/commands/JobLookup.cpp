@@ -1,7 +1,7 @@
-#include "commands/JobLookup.h"
+#include "cli/commands/JobLookup.h"
 
-#include "CommandLine.h"
-#include "jobs/JobName.h"
+#include "cli/terminal/CommandLine.h"
+#include "core/jobs/JobName.h"
 
 namespace mirtavel::cli {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CliContext.h"
-#include "jobs/BackUpJob.h"
-#include "jobs/JobFile.h"
+#include "cli/terminal/CliContext.h"
+#include "core/jobs/BackUpJob.h"
+#include "core/jobs/JobFile.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // lang: the language offset in force, and the stored choice.
-#include "alerts/AlertSettings.h"
-#include "commands/Commands.h"
-#include "text/LanguageSetting.h"
-#include "text/Texts.h"
+#include "cli/commands/Commands.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/settings/LanguageSetting.h"
+#include "core/text/Texts.h"
 
 namespace mirtavel::cli {
 

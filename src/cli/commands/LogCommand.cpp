@@ -1,9 +1,9 @@
 // log: the entries of a job's log, one tab-separated line each.
-#include "CommandLine.h"
-#include "commands/Commands.h"
-#include "jobs/JobName.h"
-#include "log/LogMe.h"
-#include "log/LogReader.h"
+#include "cli/commands/Commands.h"
+#include "cli/terminal/CommandLine.h"
+#include "core/jobs/JobName.h"
+#include "core/log/LogMe.h"
+#include "core/log/LogReader.h"
 
 namespace mirtavel::cli {
 

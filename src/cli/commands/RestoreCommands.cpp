@@ -1,11 +1,11 @@
 // restore list / extract / test: reading an archive back without the window.
-#include "StopSignals.h"
-#include "TerminalInput.h"
-#include "commands/Commands.h"
-#include "engines/ArchiveRestore.h"
-#include "engines/FormatSize.h"
-#include "engines/ZipArchiveReader.h"
-#include "platform/SecretMemory.h"
+#include "cli/commands/Commands.h"
+#include "cli/terminal/StopSignals.h"
+#include "cli/terminal/TerminalInput.h"
+#include "core/engines/restore/ArchiveRestore.h"
+#include "core/engines/restore/ZipArchiveReader.h"
+#include "core/platform/SecretMemory.h"
+#include "core/text/FormatSize.h"
 
 #include <QFileInfo>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // run and daemon: backups started by hand, and the scheduler without a window.
-#include "CommandLine.h"
-#include "HeadlessRuntime.h"
-#include "RunSummary.h"
-#include "StopSignals.h"
-#include "commands/Commands.h"
+#include "cli/commands/Commands.h"
+#include "cli/terminal/CommandLine.h"
+#include "cli/terminal/HeadlessRuntime.h"
+#include "cli/terminal/RunSummary.h"
+#include "cli/terminal/StopSignals.h"
 
 namespace mirtavel::cli {
 

@@ -1,7 +1,7 @@
-#include "alerts/AlertSettings.h"
+#include "core/alerts/AlertSettings.h"
 
-#include "platform/SecretMemory.h"
-#include "text/Texts.h"
+#include "core/platform/SecretMemory.h"
+#include "core/text/Texts.h"
 
 namespace mirtavel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QString>
 #include <array>

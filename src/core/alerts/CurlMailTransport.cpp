@@ -1,4 +1,4 @@
-#include "alerts/MailTransport.h"
+#include "core/alerts/MailTransport.h"
 
 #include <cstring>
 #include <curl/curl.h>

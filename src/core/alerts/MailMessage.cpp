@@ -1,6 +1,6 @@
-#include "alerts/MailMessage.h"
+#include "core/alerts/MailMessage.h"
 
-#include "text/QuotedValue.h"
+#include "core/text/QuotedValue.h"
 
 #include <QLocale>
 

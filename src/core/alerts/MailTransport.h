@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alerts/SmtpRequest.h"
+#include "core/alerts/SmtpRequest.h"
 
 #include <QByteArray>
 #include <QString>

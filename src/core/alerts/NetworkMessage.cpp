@@ -1,7 +1,7 @@
-#include "alerts/NetworkMessage.h"
+#include "core/alerts/NetworkMessage.h"
 
-#include "platform/HostName.h"
-#include "text/QuotedValue.h"
+#include "core/platform/HostName.h"
+#include "core/text/QuotedValue.h"
 
 namespace mirtavel {
 

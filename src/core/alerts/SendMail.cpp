@@ -1,7 +1,7 @@
-#include "alerts/SendMail.h"
+#include "core/alerts/SendMail.h"
 
-#include "alerts/MailMessage.h"
-#include "text/Texts.h"
+#include "core/alerts/MailMessage.h"
+#include "core/text/Texts.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "alerts/AlertSettings.h"
-#include "alerts/MailTransport.h"
-#include "alerts/NetworkMessage.h"
-#include "platform/Clock.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/alerts/MailTransport.h"
+#include "core/alerts/NetworkMessage.h"
+#include "core/platform/Clock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "alerts/ShutdownAfterBackup.h"
+#include "core/alerts/ShutdownAfterBackup.h"
 
-#include "platform/HostName.h"
-#include "text/Texts.h"
+#include "core/platform/HostName.h"
+#include "core/text/Texts.h"
 
 namespace mirtavel {
 

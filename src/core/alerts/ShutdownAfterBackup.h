@@ -1,8 +1,8 @@
 #pragma once
 
-#include "alerts/ShutdownCountdown.h"
-#include "log/LogMe.h"
-#include "platform/ShutdownService.h"
+#include "core/alerts/ShutdownCountdown.h"
+#include "core/log/LogMe.h"
+#include "core/platform/ShutdownService.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "alerts/ShutdownCountdown.h"
+#include "core/alerts/ShutdownCountdown.h"
 
-#include "text/Texts.h"
+#include "core/text/Texts.h"
 
 namespace mirtavel {
 

@@ -1,8 +1,8 @@
-#include "alerts/SmtpRequest.h"
+#include "core/alerts/SmtpRequest.h"
 
-#include "alerts/MailMessage.h"
-#include "platform/HostName.h"
-#include "text/QuotedValue.h"
+#include "core/alerts/MailMessage.h"
+#include "core/platform/HostName.h"
+#include "core/text/QuotedValue.h"
 
 namespace mirtavel {
 

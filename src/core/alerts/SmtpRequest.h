@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alerts/AlertSettings.h"
+#include "core/alerts/AlertSettings.h"
 
 #include <QString>
 #include <optional>

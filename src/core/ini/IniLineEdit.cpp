@@ -1,6 +1,6 @@
-#include "ini/IniLineEdit.h"
+#include "core/ini/IniLineEdit.h"
 
-#include "platform/TextCodec.h"
+#include "core/text/TextCodec.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ini/IniDocument.h"
+#include "core/ini/IniDocument.h"
 
 #include <QByteArray>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "jobs/BackUpJob.h"
+#include "core/jobs/BackUpJob.h"
 
 #include <stdexcept>
 

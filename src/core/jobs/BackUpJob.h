@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/SerialDateTime.h"
+#include "core/jobs/SerialDateTime.h"
 
 #include <QString>
 #include <array>

@@ -1,14 +1,14 @@
-#include "jobs/JobFile.h"
+#include "core/jobs/JobFile.h"
 
-#include "ini/IniDocument.h"
-#include "ini/IniLineEdit.h"
-#include "jobs/JobFileKeys.h"
-#include "jobs/JobFileUpdate.h"
-#include "jobs/JobName.h"
-#include "platform/FolderLock.h"
-#include "platform/SecretMemory.h"
-#include "platform/TextCodec.h"
-#include "text/QuotedValue.h"
+#include "core/ini/IniDocument.h"
+#include "core/ini/IniLineEdit.h"
+#include "core/jobs/JobFileKeys.h"
+#include "core/jobs/JobFileUpdate.h"
+#include "core/jobs/JobName.h"
+#include "core/platform/FolderLock.h"
+#include "core/platform/SecretMemory.h"
+#include "core/text/QuotedValue.h"
+#include "core/text/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

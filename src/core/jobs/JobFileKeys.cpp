@@ -1,6 +1,6 @@
-#include "jobs/JobFileKeys.h"
+#include "core/jobs/JobFileKeys.h"
 
-#include "ini/IniDocument.h"
+#include "core/ini/IniDocument.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "jobs/JobFileText.h"
+#include "core/jobs/JobFileText.h"
 
-#include "platform/UniqueFd.h"
+#include "core/platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>

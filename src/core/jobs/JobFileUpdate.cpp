@@ -1,7 +1,7 @@
-#include "jobs/JobFileUpdate.h"
+#include "core/jobs/JobFileUpdate.h"
 
-#include "platform/FolderLock.h"
-#include "platform/UniqueFd.h"
+#include "core/platform/FolderLock.h"
+#include "core/platform/UniqueFd.h"
 
 #include <QThread>
 #include <atomic>

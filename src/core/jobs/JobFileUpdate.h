@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/JobFileText.h"
+#include "core/jobs/JobFileText.h"
 
 #include <QByteArray>
 #include <QString>

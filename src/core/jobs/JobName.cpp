@@ -1,6 +1,6 @@
-#include "jobs/JobName.h"
+#include "core/jobs/JobName.h"
 
-#include "text/QuotedValue.h"
+#include "core/text/QuotedValue.h"
 
 #include <QFile>
 

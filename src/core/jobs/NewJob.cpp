@@ -1,6 +1,6 @@
-#include "jobs/NewJob.h"
+#include "core/jobs/NewJob.h"
 
-#include "text/Texts.h"
+#include "core/text/Texts.h"
 
 #include <QLocale>
 

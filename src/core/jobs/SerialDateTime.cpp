@@ -1,4 +1,4 @@
-#include "jobs/SerialDateTime.h"
+#include "core/jobs/SerialDateTime.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "log/LogMe.h"
+#include "core/log/LogMe.h"
 
-#include "jobs/JobName.h"
-#include "platform/TextCodec.h"
-#include "text/Texts.h"
+#include "core/jobs/JobName.h"
+#include "core/text/TextCodec.h"
+#include "core/text/Texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "log/LogReader.h"
+#include "core/log/LogReader.h"
 
-#include "platform/TextCodec.h"
-#include "text/Texts.h"
+#include "core/text/TextCodec.h"
+#include "core/text/Texts.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MountTable.h"
+#include "core/platform/MountTable.h"
 
 #include <QStringList>
 #include <functional>

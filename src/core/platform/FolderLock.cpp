@@ -1,4 +1,4 @@
-#include "platform/FolderLock.h"
+#include "core/platform/FolderLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/HostName.h"
+#include "core/platform/HostName.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

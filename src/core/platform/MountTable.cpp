@@ -1,4 +1,4 @@
-#include "platform/MountTable.h"
+#include "core/platform/MountTable.h"
 
 #include <QFile>
 #include <sys/sysmacros.h>

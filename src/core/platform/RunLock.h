@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FolderLock.h"
+#include "core/platform/FolderLock.h"
 
 namespace mirtavel {
 

@@ -1,4 +1,4 @@
-#include "platform/SecretMemory.h"
+#include "core/platform/SecretMemory.h"
 
 #include <sys/prctl.h>
 

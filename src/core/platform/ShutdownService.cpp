@@ -1,4 +1,4 @@
-#include "platform/ShutdownService.h"
+#include "core/platform/ShutdownService.h"
 
 namespace mirtavel {
 

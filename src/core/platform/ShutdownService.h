@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ProcessRunner.h"
+#include "core/platform/ProcessRunner.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/StaleTemporaries.h"
+#include "core/platform/StaleTemporaries.h"
 
 #include <atomic>
 #include <cerrno>

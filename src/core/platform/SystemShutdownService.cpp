@@ -1,6 +1,6 @@
-#include "platform/SystemShutdownService.h"
+#include "core/platform/SystemShutdownService.h"
 
-#include "text/QuotedValue.h"
+#include "core/text/QuotedValue.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

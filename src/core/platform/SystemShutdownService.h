@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ShutdownService.h"
+#include "core/platform/ShutdownService.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
-#include "schedule/JobExamination.h"
+#include "core/schedule/JobExamination.h"
 
-#include "engines/Masks.h"
-#include "engines/MirrorPaths.h"
-#include "engines/SourceWalk.h"
-#include "engines/ZipEngine.h"
-#include "text/QuotedValue.h"
-#include "text/Texts.h"
+#include "core/engines/destinations/MirrorPaths.h"
+#include "core/engines/sources/Masks.h"
+#include "core/engines/sources/SourceWalk.h"
+#include "core/engines/zip/ZipEngine.h"
+#include "core/text/QuotedValue.h"
+#include "core/text/Texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engines/Destinations.h"
-#include "engines/EngineContext.h"
-#include "jobs/BackUpJob.h"
+#include "core/engines/destinations/Destinations.h"
+#include "core/engines/sources/EngineContext.h"
+#include "core/jobs/BackUpJob.h"
 
 #include <QString>
 #include <QStringList>

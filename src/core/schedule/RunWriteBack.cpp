@@ -1,10 +1,10 @@
-#include "schedule/RunWriteBack.h"
+#include "core/schedule/RunWriteBack.h"
 
-#include "ini/IniDocument.h"
-#include "jobs/JobFile.h"
-#include "jobs/JobFileKeys.h"
-#include "jobs/JobFileUpdate.h"
-#include "platform/TextCodec.h"
+#include "core/ini/IniDocument.h"
+#include "core/jobs/JobFile.h"
+#include "core/jobs/JobFileKeys.h"
+#include "core/jobs/JobFileUpdate.h"
+#include "core/text/TextCodec.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/BackUpJob.h"
+#include "core/jobs/BackUpJob.h"
 
 #include <QDateTime>
 #include <cstdint>

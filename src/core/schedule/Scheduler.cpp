@@ -1,10 +1,10 @@
-#include "schedule/Scheduler.h"
+#include "core/schedule/Scheduler.h"
 
-#include "feedback/RunFeedback.h"
-#include "jobs/JobFile.h"
-#include "jobs/JobName.h"
-#include "log/LogMe.h"
-#include "text/Texts.h"
+#include "core/feedback/RunFeedback.h"
+#include "core/jobs/JobFile.h"
+#include "core/jobs/JobName.h"
+#include "core/log/LogMe.h"
+#include "core/text/Texts.h"
 
 namespace mirtavel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/RunSequence.h"
+#include "core/schedule/RunSequence.h"
 
 #include <QString>
 #include <QStringList>

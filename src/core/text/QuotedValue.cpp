@@ -1,4 +1,4 @@
-#include "text/QuotedValue.h"
+#include "core/text/QuotedValue.h"
 
 namespace mirtavel {
 

@@ -1,6 +1,6 @@
 // The numbered texts of the program in both languages; English numbers are the
 // Portuguese ones plus 900. Texts are byte-exact, blanks included.
-#include "text/TextTableData.h"
+#include "core/text/TextTableData.h"
 
 namespace mirtavel::text {
 

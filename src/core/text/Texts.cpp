@@ -1,6 +1,6 @@
-#include "text/Texts.h"
+#include "core/text/Texts.h"
 
-#include "text/TextTableData.h"
+#include "core/text/TextTableData.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "editor/DestinationCheck.h"
+#include "gui/editor/DestinationCheck.h"
 
-#include "engines/Masks.h"
-#include "engines/MirrorPaths.h"
+#include "core/engines/destinations/MirrorPaths.h"
+#include "core/engines/sources/Masks.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "editor/EditorPages.h"
+#include "gui/editor/EditorPages.h"
 
-#include "editor/EditorTexts.h"
-#include "editor/EditorWidgets.h"
-#include "editor/TimeBox.h"
-#include "platform/SecretMemory.h"
+#include "core/platform/SecretMemory.h"
+#include "gui/editor/EditorTexts.h"
+#include "gui/editor/EditorWidgets.h"
+#include "gui/editor/TimeBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

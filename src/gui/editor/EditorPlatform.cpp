@@ -1,7 +1,7 @@
-#include "editor/EditorPlatform.h"
+#include "gui/editor/EditorPlatform.h"
 
-#include "platform/FixedDrives.h"
-#include "platform/UserFolders.h"
+#include "core/platform/FixedDrives.h"
+#include "core/platform/UserFolders.h"
 
 #include <QDir>
 

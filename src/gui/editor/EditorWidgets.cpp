@@ -1,4 +1,4 @@
-#include "editor/EditorWidgets.h"
+#include "gui/editor/EditorWidgets.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "editor/FileTypes.h"
+#include "gui/editor/FileTypes.h"
 
 #include <QMimeDatabase>
 

@@ -1,10 +1,10 @@
-#include "editor/FrmAddExt.h"
+#include "gui/editor/FrmAddExt.h"
 
-#include "editor/EditorTexts.h"
-#include "editor/EditorWidgets.h"
-#include "editor/SourcesPage.h"
-#include "engines/MirrorPaths.h"
-#include "ui/Dialogs.h"
+#include "core/engines/destinations/MirrorPaths.h"
+#include "gui/editor/EditorTexts.h"
+#include "gui/editor/EditorWidgets.h"
+#include "gui/editor/SourcesPage.h"
+#include "gui/widgets/Dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/EditorPlatform.h"
-#include "editor/Presets.h"
-#include "jobs/BackUpJob.h"
+#include "core/jobs/BackUpJob.h"
+#include "gui/editor/EditorPlatform.h"
+#include "gui/editor/Presets.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -1,14 +1,14 @@
 // Loading a job into the editor's pages and building it back from them.
-#include "editor/EditorPages.h"
-#include "editor/EditorTexts.h"
-#include "editor/FrmBackUp.h"
-#include "editor/SourcesPage.h"
-#include "editor/TimeBox.h"
-#include "jobs/JobFile.h"
-#include "jobs/JobName.h"
-#include "jobs/NewJob.h"
-#include "platform/Clock.h"
-#include "ui/Dialogs.h"
+#include "core/jobs/JobFile.h"
+#include "core/jobs/JobName.h"
+#include "core/jobs/NewJob.h"
+#include "core/platform/Clock.h"
+#include "gui/editor/EditorPages.h"
+#include "gui/editor/EditorTexts.h"
+#include "gui/editor/FrmBackUp.h"
+#include "gui/editor/SourcesPage.h"
+#include "gui/editor/TimeBox.h"
+#include "gui/widgets/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

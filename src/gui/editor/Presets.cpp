@@ -1,12 +1,12 @@
-#include "editor/Presets.h"
+#include "gui/editor/Presets.h"
 
-#include "editor/EditorPlatform.h"
-#include "editor/EditorTexts.h"
-#include "editor/SourcesPage.h"
-#include "editor/ZipName.h"
-#include "engines/MirrorPaths.h"
-#include "jobs/BackUpJob.h"
-#include "ui/Dialogs.h"
+#include "core/engines/destinations/MirrorPaths.h"
+#include "core/jobs/BackUpJob.h"
+#include "gui/editor/EditorPlatform.h"
+#include "gui/editor/EditorTexts.h"
+#include "gui/editor/SourcesPage.h"
+#include "gui/editor/ZipName.h"
+#include "gui/widgets/Dialogs.h"
 
 namespace mirtavel::gui {
 

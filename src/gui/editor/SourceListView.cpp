@@ -1,4 +1,4 @@
-#include "editor/SourceListView.h"
+#include "gui/editor/SourceListView.h"
 
 #include <QHeaderView>
 

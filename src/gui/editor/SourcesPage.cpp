@@ -1,13 +1,13 @@
-#include "editor/SourcesPage.h"
+#include "gui/editor/SourcesPage.h"
 
-#include "editor/EditorPlatform.h"
-#include "editor/EditorTexts.h"
-#include "editor/EditorWidgets.h"
-#include "editor/FileTypes.h"
-#include "editor/FrmAddExt.h"
-#include "editor/SourceListView.h"
-#include "jobs/BackUpJob.h"
-#include "ui/Dialogs.h"
+#include "core/jobs/BackUpJob.h"
+#include "gui/editor/EditorPlatform.h"
+#include "gui/editor/EditorTexts.h"
+#include "gui/editor/EditorWidgets.h"
+#include "gui/editor/FileTypes.h"
+#include "gui/editor/FrmAddExt.h"
+#include "gui/editor/SourceListView.h"
+#include "gui/widgets/Dialogs.h"
 
 #include <QDir>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/DestinationCheck.h"
+#include "gui/editor/DestinationCheck.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "editor/TimeBox.h"
+#include "gui/editor/TimeBox.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "editor/ZipName.h"
+#include "gui/editor/ZipName.h"
 
-#include "editor/EditorTexts.h"
-#include "ui/Dialogs.h"
+#include "gui/editor/EditorTexts.h"
+#include "gui/widgets/Dialogs.h"
 
 #include <QDir>
 

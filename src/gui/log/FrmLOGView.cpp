@@ -1,13 +1,13 @@
-#include "log/FrmLOGView.h"
+#include "gui/log/FrmLOGView.h"
 
-#include "log/LogEntryModel.h"
-#include "log/PrinterChoice.h"
-#include "platform/SettingsStore.h"
-#include "platform/TextCodec.h"
-#include "text/Texts.h"
-#include "ui/Dialogs.h"
-#include "ui/ReportList.h"
-#include "ui/WindowLayout.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/TextCodec.h"
+#include "core/text/Texts.h"
+#include "gui/log/LogEntryModel.h"
+#include "gui/log/PrinterChoice.h"
+#include "gui/widgets/Dialogs.h"
+#include "gui/widgets/ReportList.h"
+#include "gui/widgets/WindowLayout.h"
 
 #include <QApplication>
 #include <QBoxLayout>

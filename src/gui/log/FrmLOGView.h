@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/LogReader.h"
+#include "core/log/LogReader.h"
 
 #include <QMainWindow>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "log/LogEntryModel.h"
+#include "gui/log/LogEntryModel.h"
 
-#include "text/Texts.h"
+#include "core/text/Texts.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/LogReader.h"
+#include "core/log/LogReader.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

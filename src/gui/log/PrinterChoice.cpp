@@ -1,4 +1,4 @@
-#include "log/PrinterChoice.h"
+#include "gui/log/PrinterChoice.h"
 
 #include <QPrintDialog>
 #include <QPrinter>

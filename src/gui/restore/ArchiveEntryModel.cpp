@@ -1,7 +1,7 @@
-#include "restore/ArchiveEntryModel.h"
+#include "gui/restore/ArchiveEntryModel.h"
 
-#include "engines/FormatSize.h"
-#include "text/Texts.h"
+#include "core/text/FormatSize.h"
+#include "core/text/Texts.h"
 
 namespace mirtavel::gui {
 

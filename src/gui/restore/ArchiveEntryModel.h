@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/ZipArchiveReader.h"
+#include "core/engines/restore/ZipArchiveReader.h"
 
 #include <QAbstractTableModel>
 #include <vector>

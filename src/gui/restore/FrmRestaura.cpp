@@ -1,14 +1,14 @@
-#include "restore/FrmRestaura.h"
+#include "gui/restore/FrmRestaura.h"
 
-#include "engines/FormatSize.h"
-#include "platform/SecretMemory.h"
-#include "platform/SettingsStore.h"
-#include "restore/ArchiveEntryModel.h"
-#include "restore/JobArchives.h"
-#include "text/Texts.h"
-#include "ui/Dialogs.h"
-#include "ui/ReportList.h"
-#include "ui/WindowLayout.h"
+#include "core/platform/SecretMemory.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/FormatSize.h"
+#include "core/text/Texts.h"
+#include "gui/restore/ArchiveEntryModel.h"
+#include "gui/restore/JobArchives.h"
+#include "gui/widgets/Dialogs.h"
+#include "gui/widgets/ReportList.h"
+#include "gui/widgets/WindowLayout.h"
 
 #include <QApplication>
 #include <QBoxLayout>

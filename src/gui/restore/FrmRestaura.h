@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engines/ArchiveRestore.h"
-#include "engines/ZipArchiveReader.h"
-#include "jobs/JobFile.h"
+#include "core/engines/restore/ArchiveRestore.h"
+#include "core/engines/restore/ZipArchiveReader.h"
+#include "core/jobs/JobFile.h"
 
 #include <QDialog>
 #include <atomic>

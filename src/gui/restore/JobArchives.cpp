@@ -1,6 +1,6 @@
-#include "restore/JobArchives.h"
+#include "gui/restore/JobArchives.h"
 
-#include "jobs/JobFile.h"
+#include "core/jobs/JobFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "runtime/GuiFeedback.h"
+#include "gui/runtime/GuiFeedback.h"
 
 namespace mirtavel::gui {
 

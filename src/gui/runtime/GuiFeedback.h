@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feedback/RunFeedback.h"
+#include "core/feedback/RunFeedback.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "runtime/GuiRuntime.h"
+#include "gui/runtime/GuiRuntime.h"
 
-#include "schedule/Scheduler.h"
-#include "text/WindowTexts.h"
+#include "core/schedule/Scheduler.h"
+#include "gui/widgets/WindowTexts.h"
 
 #include <algorithm>
 

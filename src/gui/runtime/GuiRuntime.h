@@ -1,10 +1,10 @@
 #pragma once
 
-#include "runtime/GuiFeedback.h"
-#include "runtime/RunWorker.h"
-#include "runtime/RuntimeParts.h"
-#include "runtime/WindowShutdownPrompt.h"
-#include "ui/Ticker.h"
+#include "gui/runtime/GuiFeedback.h"
+#include "gui/runtime/RunWorker.h"
+#include "gui/runtime/RuntimeParts.h"
+#include "gui/runtime/WindowShutdownPrompt.h"
+#include "gui/widgets/Ticker.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "runtime/RunWorker.h"
+#include "gui/runtime/RunWorker.h"
 
-#include "alerts/AlertSettings.h"
-#include "alerts/SendMail.h"
-#include "alerts/ShutdownAfterBackup.h"
-#include "jobs/JobFile.h"
-#include "log/LogMe.h"
-#include "platform/SettingsStore.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/alerts/SendMail.h"
+#include "core/alerts/ShutdownAfterBackup.h"
+#include "core/jobs/JobFile.h"
+#include "core/log/LogMe.h"
+#include "core/settings/SettingsStore.h"
 
 namespace mirtavel::gui {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/RuntimeParts.h"
-#include "schedule/Scheduler.h"
+#include "core/schedule/Scheduler.h"
+#include "gui/runtime/RuntimeParts.h"
 
 #include <QObject>
 

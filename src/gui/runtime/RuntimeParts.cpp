@@ -1,7 +1,7 @@
-#include "runtime/RuntimeParts.h"
+#include "gui/runtime/RuntimeParts.h"
 
-#include "platform/HostName.h"
-#include "platform/SystemShutdownService.h"
+#include "core/platform/HostName.h"
+#include "core/platform/SystemShutdownService.h"
 
 namespace mirtavel::gui {
 

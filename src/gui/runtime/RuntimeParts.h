@@ -1,10 +1,10 @@
 #pragma once
 
-#include "alerts/MailTransport.h"
-#include "platform/Clock.h"
-#include "platform/MountTable.h"
-#include "platform/ProcessRunner.h"
-#include "platform/ShutdownService.h"
+#include "core/alerts/MailTransport.h"
+#include "core/platform/Clock.h"
+#include "core/platform/MountTable.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/platform/ShutdownService.h"
 
 #include <QString>
 #include <memory>

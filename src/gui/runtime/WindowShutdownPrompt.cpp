@@ -1,6 +1,6 @@
-#include "runtime/WindowShutdownPrompt.h"
+#include "gui/runtime/WindowShutdownPrompt.h"
 
-#include "ui/ShutdownWindow.h"
+#include "gui/runtime/ShutdownWindow.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "alerts/ShutdownCountdown.h"
-#include "ui/ShutdownWindow.h"
-#include "ui/Ticker.h"
+#include "core/alerts/ShutdownCountdown.h"
+#include "gui/runtime/ShutdownWindow.h"
+#include "gui/widgets/Ticker.h"
 
 #include <QObject>
 #include <QPointer>

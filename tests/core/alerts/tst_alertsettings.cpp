@@ -1,5 +1,5 @@
-#include "alerts/AlertSettings.h"
-#include "text/Texts.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/text/Texts.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "alerts/MailMessage.h"
-#include "alerts/SmtpRequest.h"
-#include "text/Texts.h"
+#include "core/alerts/MailMessage.h"
+#include "core/alerts/SmtpRequest.h"
+#include "core/text/Texts.h"
 
 #include <QTemporaryDir>
 #include <QTest>

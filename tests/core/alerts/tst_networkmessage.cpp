@@ -1,8 +1,8 @@
 #include "SmtpTestServer.h"
-#include "alerts/NetworkMessage.h"
-#include "alerts/SendMail.h"
-#include "jobs/BackUpJob.h"
-#include "text/Texts.h"
+#include "core/alerts/NetworkMessage.h"
+#include "core/alerts/SendMail.h"
+#include "core/jobs/BackUpJob.h"
+#include "core/text/Texts.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "AlertDoubles.h"
 #include "SmtpTestServer.h"
-#include "alerts/MailMessage.h"
-#include "alerts/SendMail.h"
-#include "jobs/BackUpJob.h"
-#include "text/Texts.h"
+#include "core/alerts/MailMessage.h"
+#include "core/alerts/SendMail.h"
+#include "core/jobs/BackUpJob.h"
+#include "core/text/Texts.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

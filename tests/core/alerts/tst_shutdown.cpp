@@ -1,9 +1,9 @@
 #include "AlertDoubles.h"
 #include "SmtpTestServer.h"
-#include "alerts/ShutdownAfterBackup.h"
-#include "platform/SystemShutdownService.h"
-#include "platform/TextCodec.h"
-#include "text/Texts.h"
+#include "core/alerts/ShutdownAfterBackup.h"
+#include "core/platform/SystemShutdownService.h"
+#include "core/text/TextCodec.h"
+#include "core/text/Texts.h"
 
 #include <QTemporaryDir>
 #include <QTest>

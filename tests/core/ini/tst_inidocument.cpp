@@ -1,5 +1,5 @@
-#include "ini/IniDocument.h"
-#include "ini/IniLineEdit.h"
+#include "core/ini/IniDocument.h"
+#include "core/ini/IniLineEdit.h"
 
 #include <QTest>
 

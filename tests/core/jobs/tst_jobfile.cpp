@@ -1,6 +1,6 @@
 #include "TestFiles.h"
-#include "jobs/JobFile.h"
-#include "jobs/JobFileKeys.h"
+#include "core/jobs/JobFile.h"
+#include "core/jobs/JobFileKeys.h"
 
 #include <QDir>
 #include <QFile>

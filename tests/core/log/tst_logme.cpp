@@ -1,6 +1,6 @@
-#include "log/LogMe.h"
-#include "log/LogReader.h"
-#include "text/Texts.h"
+#include "core/log/LogMe.h"
+#include "core/log/LogReader.h"
+#include "core/text/Texts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/FixedDrives.h"
+#include "core/platform/FixedDrives.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "TestFiles.h"
-#include "alerts/AlertSettings.h"
-#include "engines/FileCopy.h"
-#include "jobs/JobFile.h"
-#include "platform/SecretMemory.h"
+#include "core/alerts/AlertSettings.h"
+#include "core/engines/copy/FileCopy.h"
+#include "core/jobs/JobFile.h"
+#include "core/platform/SecretMemory.h"
 
 #include <QTemporaryDir>
 #include <QTest>

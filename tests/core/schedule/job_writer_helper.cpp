@@ -4,7 +4,7 @@
 // "ours" saves as the editor does; "truncate" rewrites the file in place in two
 // pieces and "replace" renames a new file over it, as other programs do.
 // After each save it waits until the run has written once more.
-#include "jobs/JobFile.h"
+#include "core/jobs/JobFile.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,9 +2,9 @@
 #include "SmallVolume.h"
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
-#include "engines/Destinations.h"
-#include "log/LogReader.h"
-#include "text/Texts.h"
+#include "core/engines/destinations/Destinations.h"
+#include "core/log/LogReader.h"
+#include "core/text/Texts.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
-#include "jobs/JobFile.h"
-#include "schedule/RunWriteBack.h"
+#include "core/jobs/JobFile.h"
+#include "core/schedule/RunWriteBack.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "schedule/Schedule.h"
+#include "core/schedule/Schedule.h"
 
 #include <QTest>
 

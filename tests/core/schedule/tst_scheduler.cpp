@@ -1,6 +1,6 @@
 #include "RunFixture.h"
 #include "TestFiles.h"
-#include "text/Texts.h"
+#include "core/text/Texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "jobs/JobFile.h"
-#include "text/QuotedValue.h"
-#include "text/Texts.h"
+#include "core/jobs/JobFile.h"
+#include "core/text/QuotedValue.h"
+#include "core/text/Texts.h"
 
 #include <QTest>
 

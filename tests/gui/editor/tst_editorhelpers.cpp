@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.h"
-#include "editor/DestinationCheck.h"
-#include "editor/TimeBox.h"
-#include "editor/ZipName.h"
-#include "text/Texts.h"
+#include "core/text/Texts.h"
+#include "gui/editor/DestinationCheck.h"
+#include "gui/editor/TimeBox.h"
+#include "gui/editor/ZipName.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "EditorFixture.h"
-#include "editor/EditorPages.h"
-#include "editor/FrmAddExt.h"
-#include "editor/SourceListView.h"
-#include "editor/SourcesPage.h"
+#include "gui/editor/EditorPages.h"
+#include "gui/editor/FrmAddExt.h"
+#include "gui/editor/SourceListView.h"
+#include "gui/editor/SourcesPage.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "EditorFixture.h"
-#include "editor/FileTypes.h"
-#include "editor/FrmAddExt.h"
-#include "editor/SourceListView.h"
-#include "editor/SourcesPage.h"
+#include "gui/editor/FileTypes.h"
+#include "gui/editor/FrmAddExt.h"
+#include "gui/editor/SourceListView.h"
+#include "gui/editor/SourcesPage.h"
 
 #include <QApplication>
 #include <QLineEdit>

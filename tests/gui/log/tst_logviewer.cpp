@@ -3,12 +3,12 @@
 #include "Screenshots.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
-#include "log/FrmLOGView.h"
-#include "log/LogEntryModel.h"
-#include "log/LogMe.h"
-#include "platform/SettingsStore.h"
-#include "text/Texts.h"
-#include "ui/WindowLayout.h"
+#include "core/log/LogMe.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Texts.h"
+#include "gui/log/FrmLOGView.h"
+#include "gui/log/LogEntryModel.h"
+#include "gui/widgets/WindowLayout.h"
 
 #include <QAction>
 #include <QHeaderView>

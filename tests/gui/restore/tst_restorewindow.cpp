@@ -2,14 +2,14 @@
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "ZipFixtures.h"
-#include "engines/FormatSize.h"
-#include "engines/ZipArchiveWriter.h"
-#include "jobs/JobFile.h"
-#include "platform/SettingsStore.h"
-#include "restore/ArchiveEntryModel.h"
-#include "restore/FrmRestaura.h"
-#include "text/Texts.h"
-#include "ui/WindowLayout.h"
+#include "core/engines/zip/ZipArchiveWriter.h"
+#include "core/jobs/JobFile.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/FormatSize.h"
+#include "core/text/Texts.h"
+#include "gui/restore/ArchiveEntryModel.h"
+#include "gui/restore/FrmRestaura.h"
+#include "gui/widgets/WindowLayout.h"
 
 #include <QDirIterator>
 #include <QHeaderView>

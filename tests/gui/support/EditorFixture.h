@@ -2,10 +2,10 @@
 
 #include "FakeEditorPlatform.h"
 #include "ScriptedDialogs.h"
-#include "editor/FrmBackUp.h"
-#include "jobs/JobFile.h"
-#include "platform/Clock.h"
-#include "text/Texts.h"
+#include "core/jobs/JobFile.h"
+#include "core/platform/Clock.h"
+#include "core/text/Texts.h"
+#include "gui/editor/FrmBackUp.h"
 
 #include <QAbstractButton>
 #include <QTemporaryDir>

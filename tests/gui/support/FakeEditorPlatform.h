@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorPlatform.h"
+#include "gui/editor/EditorPlatform.h"
 
 // A computer with the folders and fixed drives a test gives it.
 class FakeEditorPlatform : public mirtavel::gui::EditorPlatform

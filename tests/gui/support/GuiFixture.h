@@ -6,14 +6,14 @@
 #include "PdfPrinterChoice.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
-#include "jobs/JobFile.h"
-#include "platform/AutoStart.h"
-#include "platform/MountTable.h"
-#include "platform/SettingsStore.h"
-#include "runtime/GuiRuntime.h"
-#include "text/LanguageSetting.h"
-#include "ui/DesktopNotifier.h"
-#include "ui/WindowServices.h"
+#include "core/jobs/JobFile.h"
+#include "core/platform/MountTable.h"
+#include "core/settings/AutoStart.h"
+#include "core/settings/LanguageSetting.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/main/DesktopNotifier.h"
+#include "gui/main/WindowServices.h"
+#include "gui/runtime/GuiRuntime.h"
 
 #include <QDir>
 #include <QTemporaryDir>

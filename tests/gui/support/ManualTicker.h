@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Ticker.h"
+#include "gui/widgets/Ticker.h"
 
 #include <QPointer>
 #include <vector>

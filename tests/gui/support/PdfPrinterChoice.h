@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/PrinterChoice.h"
+#include "gui/log/PrinterChoice.h"
 
 #include <QPrinter>
 #include <QString>

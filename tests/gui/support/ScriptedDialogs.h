@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Dialogs.h"
+#include "gui/widgets/Dialogs.h"
 
 #include <QStringList>
 #include <deque>

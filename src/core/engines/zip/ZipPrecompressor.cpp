@@ -1,0 +1,297 @@
+#include "core/engines/zip/ZipPrecompressor.h"
+
+#include "core/engines/zip/WinZipAes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace mirtavel {
+
+namespace {
+
+void takeFacts(const struct stat& sb, ZipPrecompressor::Result& result)
+{
+    result.mtime = sb.st_mtime;
+    result.mode = sb.st_mode;
+}
+
+// Reads `length` bytes from `offset` (to the end when -1), or gives errno. A
+// file that became shorter gives fewer bytes.
+int readPiece(const ZipPrecompressor::Piece& piece, QByteArray& bytes,
+              ZipPrecompressor::Result& result)
+{
+    // Non-blocking, so that a fifo put in a file's place cannot hang the write.
+    const int fd = ::open(piece.nativePath.constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (piece.followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return errno;
+    struct stat sb
+    {
+    };
+    int error = ::fstat(fd, &sb) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(sb.st_mode))
+        error = EINVAL;
+    if (error == 0) {
+        takeFacts(sb, result);
+        const std::int64_t wanted =
+            piece.length >= 0 ? piece.length : std::max<std::int64_t>(sb.st_size - piece.offset, 0);
+        bytes.resize(qsizetype(wanted));
+        qsizetype done = 0;
+        for (;;) {
+            if (done == bytes.size()) {
+                if (piece.length >= 0)
+                    break;
+                bytes.resize(done + 65536); // the file has grown
+            }
+            const ssize_t n = ::pread(fd, bytes.data() + done, std::size_t(bytes.size() - done),
+                                      off_t(piece.offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return error;
+}
+
+int readLink(const ZipPrecompressor::Piece& piece, QByteArray& bytes,
+             ZipPrecompressor::Result& result)
+{
+    struct stat sb
+    {
+    };
+    if (::lstat(piece.nativePath.constData(), &sb) != 0)
+        return errno;
+    if (!S_ISLNK(sb.st_mode))
+        return EINVAL;
+    takeFacts(sb, result);
+    bytes.resize(4096);
+    const ssize_t n = ::readlink(piece.nativePath.constData(), bytes.data(), 4096);
+    if (n < 0)
+        return errno;
+    bytes.truncate(n);
+    return 0;
+}
+
+// One deflate state for all files: setting it up costs more than deflating a
+// small file.
+class RawDeflater
+{
+public:
+    explicit RawDeflater(int level)
+    {
+        m_ok = level > 0 && deflateInit2(&m_stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
+                                         Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~RawDeflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_stream);
+    }
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
+
+    // The raw deflate data of `input`: a closed stream when `last`, else one
+    // that stops on a byte boundary for the next piece to go on. Empty on failure.
+    QByteArray deflatePiece(const QByteArray& input, bool last)
+    {
+        if (!m_ok || deflateReset(&m_stream) != Z_OK)
+            return {};
+        // Room for the closing or aligning empty block too.
+        QByteArray output(qsizetype(deflateBound(&m_stream, uLong(input.size())) + 16),
+                          Qt::Uninitialized);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+        m_stream.avail_in = uInt(input.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        m_stream.avail_out = uInt(output.size());
+        const int result = deflate(&m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool done = last ? result == Z_STREAM_END
+                               : result == Z_OK && m_stream.avail_in == 0 && m_stream.avail_out > 0;
+        if (!done)
+            return {};
+        output.truncate(qsizetype(m_stream.total_out));
+        return output;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ok = false;
+};
+
+// One thread per core, up to four; the writer's own thread only writes.
+std::size_t workerCount()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+} // namespace
+
+// What one worker thread keeps from piece to piece.
+class PieceWorker
+{
+public:
+    explicit PieceWorker(int level) : deflater(level) {}
+    RawDeflater deflater;
+    QByteArray bytes;
+};
+
+ZipPrecompressor::ZipPrecompressor(std::vector<Piece> pieces, Settings settings)
+    : m_pieces(std::move(pieces)), m_settings(settings), m_results(m_pieces.size()),
+      m_encoders(m_settings.password ? m_pieces.size() : 0), m_prepared(m_pieces.size(), false),
+      m_ready(m_pieces.size(), false), m_released(m_pieces.size(), false), m_workers(workerCount())
+{
+    for (std::thread& worker : m_workers)
+        worker = std::thread([this] { run(); });
+}
+
+ZipPrecompressor::~ZipPrecompressor()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+void ZipPrecompressor::run()
+{
+    PieceWorker worker(m_settings.zlibLevel);
+    for (;;) {
+        std::size_t slot = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(
+                lock, [this] { return m_stop || m_waiting < m_settings.budget || m_waiters > 0; });
+            if (m_stop || m_next == m_pieces.size())
+                return;
+            slot = m_next++;
+        }
+        finish(slot, prepare(slot, worker));
+    }
+}
+
+ZipPrecompressor::Result ZipPrecompressor::prepare(std::size_t slot, PieceWorker& worker)
+{
+    Result result;
+    const Piece& piece = m_pieces[slot];
+    QByteArray& bytes = worker.bytes;
+    result.systemErrno =
+        piece.link ? readLink(piece, bytes, result) : readPiece(piece, bytes, result);
+    if (result.systemErrno != 0)
+        return result;
+    result.size = bytes.size();
+    result.crc = std::uint32_t(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+    const bool whole = piece.offset == 0 && piece.last;
+    if (m_settings.zlibLevel == 0 || piece.link) {
+        result.stored = true;
+    } else {
+        result.data = worker.deflater.deflatePiece(bytes, piece.last);
+        if (result.data.isEmpty()) {
+            result.systemErrno = ENOMEM;
+            return result;
+        }
+        // What deflate cannot shrink is stored, as other archivers do.
+        result.stored = whole && result.data.size() >= bytes.size();
+    }
+    if (result.stored)
+        result.data = QByteArray(bytes.constData(), bytes.size());
+    if (m_settings.password && piece.offset == 0 && result.systemErrno == 0) {
+        auto encoder = std::make_unique<WinZipAesEncoder>();
+        if (encoder->start(*m_settings.password))
+            m_encoders[slot] = std::move(encoder);
+        else
+            result.systemErrno = EIO;
+    }
+    return result;
+}
+
+void ZipPrecompressor::finish(std::size_t slot, Result result)
+{
+    const bool encrypting = m_settings.password != nullptr;
+    bool sealNow = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_results[slot] = std::move(result);
+        m_prepared[slot] = true;
+        // Encryption runs through a file's pieces in order: a piece is sealed
+        // by whoever finds the piece before it sealed.
+        sealNow = !encrypting || m_pieces[slot].offset == 0 || m_ready[slot - 1];
+    }
+    while (sealNow) {
+        if (encrypting)
+            seal(slot);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_released[slot])
+                m_results[slot].data = QByteArray(); // nobody will write it any more
+            m_waiting += m_results[slot].data.size();
+            m_ready[slot] = true;
+            sealNow = encrypting && !m_pieces[slot].last && m_prepared[slot + 1];
+        }
+        m_changed.notify_all();
+        ++slot;
+    }
+}
+
+void ZipPrecompressor::seal(std::size_t slot)
+{
+    const Piece& piece = m_pieces[slot];
+    Result& result = m_results[slot];
+    std::unique_ptr<WinZipAesEncoder>& encoder = m_encoders[slot];
+    if (result.systemErrno == 0 && !encoder)
+        result.systemErrno = EIO; // an earlier piece of the file failed
+    if (result.systemErrno == 0) {
+        if (!encoder->encrypt(result.data.data(), result.data.size()))
+            result.systemErrno = EIO;
+        if (piece.offset == 0)
+            result.data.prepend(encoder->header());
+        if (piece.last)
+            result.data.append(encoder->finish());
+    }
+    if (!piece.last && encoder)
+        m_encoders[slot + 1] = std::move(encoder);
+    encoder.reset();
+}
+
+const ZipPrecompressor::Result& ZipPrecompressor::wait(std::size_t slot)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_ready[slot]) {
+        ++m_waiters;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return bool(m_ready[slot]); });
+        --m_waiters;
+    }
+    return m_results[slot];
+}
+
+void ZipPrecompressor::release(std::size_t slot)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_released[slot])
+            return;
+        m_released[slot] = true;
+        if (!m_ready[slot])
+            return;
+        m_waiting -= m_results[slot].data.size();
+        m_results[slot].data = QByteArray();
+    }
+    m_changed.notify_all();
+}
+
+} // namespace mirtavel

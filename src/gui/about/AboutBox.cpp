@@ -1,0 +1,146 @@
+#include "gui/about/AboutBox.h"
+
+#include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/WindowTexts.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace mirtavel::gui {
+
+namespace {
+
+QLabel* wrapped(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(text);
+    return label;
+}
+
+QFrame* doubleLine(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setLineWidth(1);
+    line->setMidLineWidth(0);
+    return line;
+}
+
+} // namespace
+
+QString aboutVersion(int major, int minor, int revision)
+{
+    return QStringLiteral("%1.%2%3").arg(major).arg(minor).arg(revision);
+}
+
+QString findSystemInfoTool()
+{
+    static const QStringList kTools{QStringLiteral("kinfocenter"), QStringLiteral("hardinfo2"),
+                                    QStringLiteral("hardinfo"), QStringLiteral("lshw-gtk")};
+    for (const QString& tool : kTools) {
+        const QString path = QStandardPaths::findExecutable(tool);
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
+}
+
+void StartSysInfo(Dialogs& dialogs, QWidget* parent)
+{
+    const QString tool = findSystemInfoTool();
+    if (!tool.isEmpty() && QProcess::startDetached(tool, {}))
+        return;
+    dialogs.message(parent, QMessageBox::NoIcon, QString(),
+                    QStringLiteral("System Information Is Unavailable At This Time"),
+                    QMessageBox::Ok);
+}
+
+AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_title(new QLabel(uiText(123), this)),
+      m_version(
+          new QLabel(uiText(122) + aboutVersion(MIRTAVEL_VERSION_MAJOR, MIRTAVEL_VERSION_MINOR,
+                                                MIRTAVEL_VERSION_PATCH),
+                     this)),
+      m_ok(new QPushButton(QStringLiteral("OK"), this)),
+      m_sysInfo(new QPushButton(QStringLiteral("&System Info..."), this))
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(uiText(121));
+    setWindowIcon(Icons::program());
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("picIcon"));
+    picture->setPixmap(Icons::program().pixmap(32, 32));
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    picture->setAccessibleName(uiText(123));
+
+    QFont titleFont = m_title->font();
+    titleFont.setPointSize(12);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setObjectName(QStringLiteral("lblTitle"));
+    m_title->setAccessibleName(m_title->text());
+    QFont versionFont = m_version->font();
+    versionFont.setBold(true);
+    m_version->setFont(versionFont);
+    m_version->setObjectName(QStringLiteral("lblVersion"));
+    m_version->setAccessibleName(m_version->text());
+    QLabel* description = wrapped(uiText(124), this);
+    description->setObjectName(QStringLiteral("lblDescription"));
+    QLabel* disclaimer = wrapped(uiText(125), this);
+    disclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
+    disclaimer->setMinimumWidth(disclaimer->fontMetrics().averageCharWidth() * 50);
+
+    m_ok->setDefault(true);
+    m_ok->setAccessibleName(QStringLiteral("OK"));
+    m_sysInfo->setAccessibleName(withoutMnemonic(m_sysInfo->text()));
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(m_title);
+    texts->addWidget(m_version);
+    texts->addWidget(description);
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addLayout(texts, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_sysInfo);
+    buttons->addStretch();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(disclaimer, 1);
+    bottom->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(doubleLine(this));
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_sysInfo, &QPushButton::clicked, this,
+            [this, &dialogs] { StartSysInfo(dialogs, this); });
+}
+
+QString AboutBox::titleText() const
+{
+    return m_title->text();
+}
+
+QString AboutBox::versionText() const
+{
+    return m_version->text();
+}
+
+} // namespace mirtavel::gui

@@ -1,0 +1,82 @@
+#include "gui/main/DesktopNotifier.h"
+
+#include "core/schedule/RunSequence.h"
+#include "gui/widgets/WindowTexts.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace mirtavel::gui {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+constexpr int kServerDecidesTimeout = -1;
+} // namespace
+
+std::optional<RunFailureNotice> failureNotice(const QString& nome, const RunOutcome& outcome)
+{
+    if (outcome.stopped || !outcome.due)
+        return std::nullopt;
+    QString reason;
+    if (outcome.mediaFailed)
+        reason = windowText(WindowText::MediaFailed);
+    else if (outcome.archiveFailed)
+        reason = windowText(WindowText::ArchiveFailed);
+    else if (outcome.errors > 0)
+        reason = windowText(WindowText::ErrorLines).arg(outcome.errors);
+    else
+        return std::nullopt;
+    return RunFailureNotice{windowText(WindowText::RunFailedSummary).arg(nome), reason};
+}
+
+DBusNotifier::DBusNotifier(QObject* parent) : DesktopNotifier(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onClosed(uint, uint)));
+}
+
+void DBusNotifier::notify(const QString& nome, const RunFailureNotice& notice)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    const QStringList actions{QStringLiteral("default"), windowText(WindowText::OpenLog)};
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("mirtavel"));
+    // Servers may read the body as markup: a job name is data, never markup.
+    call << QStringLiteral("Mirtavel") << 0u << QStringLiteral("dialog-warning") << notice.summary
+         << notice.body.toHtmlEscaped() << actions << hints << kServerDecidesTimeout;
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, nome] {
+        const QDBusPendingReply<uint> reply = *watcher;
+        if (!reply.isError())
+            m_jobs.insert(reply.value(), nome);
+        watcher->deleteLater();
+    });
+}
+
+void DBusNotifier::onActionInvoked(uint id, const QString& action)
+{
+    Q_UNUSED(action);
+    const auto found = m_jobs.constFind(id);
+    if (found != m_jobs.constEnd())
+        emit logRequested(*found);
+}
+
+void DBusNotifier::onClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason);
+    m_jobs.remove(id);
+}
+
+} // namespace mirtavel::gui

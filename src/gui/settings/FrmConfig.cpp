@@ -1,0 +1,305 @@
+#include "gui/settings/FrmConfig.h"
+
+#include "core/alerts/MailTransport.h"
+#include "core/alerts/SendMail.h"
+#include "core/platform/HostName.h"
+#include "core/platform/ProcessRunner.h"
+#include "core/platform/ProgramFolder.h"
+#include "core/platform/SecretMemory.h"
+#include "core/settings/AutoStart.h"
+#include "core/text/Texts.h"
+#include "gui/widgets/Captions.h"
+#include "gui/widgets/Dialogs.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace mirtavel::gui {
+
+namespace {
+
+struct SmtpField
+{
+    AlertKey key;
+    int labelText;
+    const char* labelName;
+    const char* boxName;
+};
+
+constexpr SmtpField kSmtpFields[] = {
+    {AlertKey::SmtpServer, 304, "Label1", "Text3"},
+    {AlertKey::SmtpUser, 305, "Label2", "Text4"},
+    {AlertKey::SmtpPassword, 306, "Label4", "Text5"},
+    {AlertKey::SmtpSender, 307, "Label5", "Text6"},
+    {AlertKey::SmtpPort, 308, "Label6", "Text7"},
+};
+
+// Sends one test alert with the given values, through a settings file of its
+// own that lives only as long as the sending (beside the real settings, as
+// private as they are).
+AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& settingsFolder,
+                      MailTransport& transport)
+{
+    QString why;
+    if (!makePrivateFolder(settingsFolder, &why))
+        return AlertOutcome::notSent(AlertChannel::Email, why);
+    QTemporaryDir scratch(settingsFolder + QStringLiteral("/test-XXXXXX"));
+    if (!scratch.isValid())
+        return AlertOutcome::notSent(AlertChannel::Email, scratch.errorString());
+    SettingsStore store(scratch.path());
+    AlertSettings settings = AlertSettings::forLanguageInForce(store);
+    for (const auto& [key, typed] : values) {
+        if (QString problem = settings.store(key, typed); !problem.isEmpty())
+            return AlertOutcome::notSent(AlertChannel::Email, problem);
+    }
+    SystemProcessRunner runner;
+    SystemClock clock;
+    SendMail sender(settings, transport, runner, clock, localHostName());
+    return sender.SendEmail(textOrEmpty(254), textOrEmpty(414));
+}
+
+} // namespace
+
+FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
+                     QStringList autoStartCommand, MailTransport& transport, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
+      m_alerts(AlertSettings::forLanguageInForce(settings)), m_autoStart(autoStart),
+      m_autoStartCommand(std::move(autoStartCommand)), m_transport(transport)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    buildWidgets();
+    loadCaptions();
+    loadValues();
+    applyChannelLayout();
+}
+
+FrmConfig::~FrmConfig()
+{
+    // A test still talking to its server ends by itself, after the dialog.
+    if (m_sender) {
+        m_sender->disconnect(this);
+        connect(m_sender, &QThread::finished, m_sender, &QObject::deleteLater);
+    }
+}
+
+void FrmConfig::buildWidgets()
+{
+    m_autoStartBox = new QCheckBox(this);
+    m_autoStartBox->setObjectName(QStringLiteral("Check1"));
+
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("Label3"));
+    m_banner->setAlignment(Qt::AlignCenter);
+    m_banner->setFrameShape(QFrame::Box);
+    m_banner->setAutoFillBackground(true);
+    m_banner->setBackgroundRole(QPalette::ToolTipBase);
+    m_banner->setForegroundRole(QPalette::ToolTipText);
+    m_banner->setMargin(m_banner->fontMetrics().height() / 4);
+    QFont bannerFont = m_banner->font();
+    bannerFont.setBold(true);
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.5);
+    m_banner->setFont(bannerFont);
+
+    m_alertFrame = new QGroupBox(this);
+    auto* alertLayout = new QVBoxLayout(m_alertFrame);
+    alertLayout->addWidget(m_banner);
+    for (int i = 0; i < 3; ++i) {
+        m_options[i] = new QRadioButton(m_alertFrame);
+        m_options[i]->setObjectName(QStringLiteral("Option%1").arg(i + 1));
+        alertLayout->addWidget(m_options[i]);
+        connect(m_options[i], &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                applyChannelLayout();
+        });
+    }
+    m_recipient = new QLineEdit(m_alertFrame);
+    m_recipient->setObjectName(QStringLiteral("Text1"));
+    m_netSendTarget = new QLineEdit(m_alertFrame);
+    m_netSendTarget->setObjectName(QStringLiteral("Text2"));
+    alertLayout->addWidget(m_recipient);
+    alertLayout->addWidget(m_netSendTarget);
+
+    m_smtpFrame = new QGroupBox(m_alertFrame);
+    m_smtpFrame->setObjectName(QStringLiteral("SmtpFrame"));
+    auto* smtpLayout = new QFormLayout(m_smtpFrame);
+    smtpLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    for (int i = 0; i < 5; ++i) {
+        const SmtpField& field = kSmtpFields[i];
+        m_smtpLabels[i] = new QLabel(m_smtpFrame);
+        m_smtpLabels[i]->setObjectName(QLatin1String(field.labelName));
+        m_smtpBoxes[i] = new QLineEdit(m_smtpFrame);
+        m_smtpBoxes[i]->setObjectName(QLatin1String(field.boxName));
+        m_smtpBoxes[i]->setMaxLength(alertKeyInfo(field.key).maxLength);
+        m_smtpLabels[i]->setBuddy(m_smtpBoxes[i]);
+        smtpLayout->addRow(m_smtpLabels[i], m_smtpBoxes[i]);
+    }
+    m_smtpBoxes[2]->setEchoMode(QLineEdit::Password);
+    connect(m_smtpBoxes[2], &QLineEdit::textEdited, this, [] { keepSecretsOutOfDumps(); });
+    // Room for a usual server name or address without scrolling.
+    m_smtpBoxes[0]->setMinimumWidth(m_smtpBoxes[0]->fontMetrics().averageCharWidth() * 28);
+    const int portWidth = m_smtpBoxes[4]->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 10;
+    m_smtpBoxes[4]->setMaximumWidth(portWidth);
+
+    m_testButton = new QPushButton(m_smtpFrame);
+    m_testButton->setObjectName(QStringLiteral("CommandTestMessage"));
+    m_testButton->setAutoDefault(false);
+    m_testOutcome = new QLabel(m_smtpFrame);
+    m_testOutcome->setObjectName(QStringLiteral("TestOutcome"));
+    m_testOutcome->setWordWrap(true);
+    m_testOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_testOutcome->setVisible(false);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(m_testButton);
+    testRow->addStretch();
+    smtpLayout->addRow(testRow);
+    smtpLayout->addRow(m_testOutcome);
+    alertLayout->addWidget(m_smtpFrame);
+    connect(m_testButton, &QPushButton::clicked, this, &FrmConfig::sendTestMessage);
+
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("Command1"));
+    m_save->setDefault(true);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("Command2"));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(m_save, QDialogButtonBox::AcceptRole);
+    buttons->addButton(m_cancel, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &FrmConfig::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &FrmConfig::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_autoStartBox);
+    layout->addWidget(m_alertFrame);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void FrmConfig::loadCaptions()
+{
+    setWindowTitle(textOrEmpty(233));
+    m_autoStartBox->setText(textOrEmpty(234));
+    m_banner->setText(textOrEmpty(235));
+    m_options[0]->setText(textOrEmpty(246));
+    m_options[1]->setText(textOrEmpty(236));
+    m_options[2]->setText(textOrEmpty(237));
+    m_recipient->setAccessibleName(plainCaption(textOrEmpty(236)));
+    m_netSendTarget->setAccessibleName(plainCaption(textOrEmpty(237)));
+    for (int i = 0; i < 5; ++i)
+        m_smtpLabels[i]->setText(textOrEmpty(kSmtpFields[i].labelText));
+    m_testButton->setText(textOrEmpty(410));
+    m_save->setText(textOrEmpty(144));
+    m_cancel->setText(textOrEmpty(141));
+}
+
+void FrmConfig::loadValues()
+{
+    m_autoStartBox->setChecked(m_autoStart.wanted());
+    const std::optional<int> channel = m_alerts.channel();
+    const int chosen = channel && *channel >= 0 && *channel <= 2 ? *channel : 0;
+    m_options[chosen]->setChecked(true);
+    m_recipient->setText(m_alerts.shown(AlertKey::Email));
+    m_netSendTarget->setText(m_alerts.shown(AlertKey::NetSend));
+    for (int i = 0; i < 5; ++i)
+        m_smtpBoxes[i]->setText(m_alerts.shown(kSmtpFields[i].key));
+}
+
+AlertChannel FrmConfig::selectedChannel() const
+{
+    if (m_options[1]->isChecked())
+        return AlertChannel::Email;
+    if (m_options[2]->isChecked())
+        return AlertChannel::NetworkMessage;
+    return AlertChannel::None;
+}
+
+void FrmConfig::applyChannelLayout()
+{
+    const AlertChannel channel = selectedChannel();
+    m_recipient->setVisible(channel == AlertChannel::Email);
+    m_netSendTarget->setVisible(channel == AlertChannel::NetworkMessage);
+    m_smtpFrame->setVisible(channel == AlertChannel::Email);
+}
+
+std::map<AlertKey, QString> FrmConfig::typedValues() const
+{
+    std::map<AlertKey, QString> values;
+    values[AlertKey::Message] = QString::number(int(selectedChannel()));
+    values[AlertKey::Email] = m_recipient->text();
+    values[AlertKey::NetSend] = m_netSendTarget->text();
+    for (int i = 0; i < 5; ++i)
+        values[kSmtpFields[i].key] = m_smtpBoxes[i]->text();
+    return values;
+}
+
+void FrmConfig::accept()
+{
+    if (selectedChannel() == AlertChannel::Email &&
+        (m_recipient->text().trimmed().isEmpty() || m_smtpBoxes[0]->text().trimmed().isEmpty() ||
+         m_smtpBoxes[3]->text().trimmed().isEmpty())) {
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(309),
+                          QMessageBox::Ok);
+        return;
+    }
+    // Nothing is stored unless every value can be.
+    const std::map<AlertKey, QString> values = typedValues();
+    QString problem;
+    for (const auto& [key, typed] : values) {
+        if (problem.isEmpty())
+            problem = AlertSettings::valueProblem(key, typed);
+    }
+    for (const AlertKeyInfo& info : alertKeyTable()) {
+        if (problem.isEmpty())
+            problem = m_alerts.store(info.key, values.at(info.key));
+    }
+    if (problem.isEmpty())
+        problem = m_autoStart.setWanted(m_autoStartBox->isChecked(), m_autoStartCommand);
+    if (!problem.isEmpty()) {
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(415) + problem,
+                          QMessageBox::Ok);
+        return;
+    }
+    QDialog::accept();
+}
+
+void FrmConfig::sendTestMessage()
+{
+    if (m_sender)
+        return;
+    m_testButton->setEnabled(false);
+    m_testOutcome->setText(textOrEmpty(411));
+    m_testOutcome->setVisible(true);
+
+    const std::map<AlertKey, QString> values = typedValues();
+    const QString recipient =
+        AlertSettings::storedForm(AlertKey::Email, values.at(AlertKey::Email));
+    auto outcome = std::make_shared<AlertOutcome>();
+    m_sender = QThread::create([values, folder = m_settings.folder(), &transport = m_transport,
+                                outcome] { *outcome = sendTest(values, folder, transport); });
+    connect(m_sender, &QThread::finished, this, [this, outcome, recipient] {
+        m_sender->wait();
+        delete m_sender;
+        m_sender = nullptr;
+        m_testButton->setEnabled(true);
+        showTestOutcome(*outcome, recipient);
+    });
+    m_sender->start();
+}
+
+void FrmConfig::showTestOutcome(const AlertOutcome& outcome, const QString& recipient)
+{
+    m_testOutcome->setText(outcome.sent ? textOrEmpty(412) + recipient
+                                        : textOrEmpty(413) + outcome.error);
+    emit testMessageFinished(outcome.sent);
+}
+
+} // namespace mirtavel::gui

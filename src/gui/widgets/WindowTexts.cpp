@@ -1,0 +1,75 @@
+#include "gui/widgets/WindowTexts.h"
+
+#include "core/text/Texts.h"
+
+#include <array>
+
+namespace mirtavel::gui {
+
+namespace {
+
+struct Pair
+{
+    WindowText key;
+    const char* portuguese;
+    const char* english;
+};
+
+constexpr std::array kPairs{
+    Pair{WindowText::WaitsItsTurn, "%1 aguarda a sua vez.", "%1 waits its turn."},
+    Pair{WindowText::Running, "Executando %1", "Running %1"},
+    Pair{WindowText::ProgressKnown, "%1: %2 de %3 arquivos, %4 de %5",
+         "%1: %2 of %3 files, %4 of %5"},
+    Pair{WindowText::ProgressSoFar, "%1: %2 arquivos, %3", "%1: %2 files, %3"},
+    Pair{WindowText::RunFailedSummary, "O backup %1 falhou", "Backup %1 failed"},
+    Pair{WindowText::MediaFailed, "O destino não pôde receber o backup.",
+         "The destination could not take the backup."},
+    Pair{WindowText::ArchiveFailed, "O arquivo ZIP não foi criado.",
+         "The ZIP archive was not made."},
+    Pair{WindowText::ErrorLines, "%1 erro(s) no histórico.", "%1 error(s) in its log."},
+    Pair{WindowText::OpenLog, "Abrir histórico", "Open log"},
+    Pair{WindowText::UserGuide, "Guia do Mirtavel", "Mirtavel guide"},
+    Pair{WindowText::UnreadableJob, "Este arquivo de backup não pôde ser lido: %1",
+         "This job file cannot be read: %1"},
+    Pair{WindowText::NoStateIcon, "Estado desconhecido: %1", "Unknown state: %1"},
+};
+
+} // namespace
+
+QString uiText(int n)
+{
+    try {
+        return ResText(n);
+    } catch (const MissingText&) {
+        return QString();
+    }
+}
+
+QString withoutMnemonic(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&'))
+                out += QLatin1Char('&');
+            else
+                continue;
+            ++i;
+            continue;
+        }
+        out += caption.at(i);
+    }
+    return out;
+}
+
+QString windowText(WindowText key)
+{
+    for (const Pair& pair : kPairs) {
+        if (pair.key == key)
+            return QString::fromUtf8(defaultLang() == kPortuguese ? pair.portuguese : pair.english);
+    }
+    return QString();
+}
+
+} // namespace mirtavel::gui

@@ -1,0 +1,492 @@
+#include "ExternalTool.h"
+#include "TestFiles.h"
+#include "core/engines/restore/ArchiveRestore.h"
+#include "core/text/FormatSize.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+using namespace mirtavel;
+
+namespace {
+
+// One entry of a test archive. `mode` holds the Unix type and bits as stored;
+// 0 stores none, as an archive made on another system.
+struct Entry
+{
+    QByteArray name;
+    QByteArray data;
+    unsigned mode = 0;
+    bool stored = false; // kept uncompressed, so a byte of it can be damaged in place
+};
+
+void makeArchive(const QString& path, const QList<Entry>& entries, const char* password = nullptr)
+{
+    int error = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    for (const Entry& entry : entries) {
+        zip_source_t* source =
+            zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+        const zip_int64_t index =
+            zip_file_add(archive, entry.name.constData(), source, ZIP_FL_ENC_RAW);
+        QVERIFY(index >= 0);
+        const auto i = zip_uint64_t(index);
+        QCOMPARE(zip_file_set_external_attributes(archive, i, 0,
+                                                  entry.mode ? ZIP_OPSYS_UNIX : ZIP_OPSYS_DOS,
+                                                  zip_uint32_t(entry.mode) << 16),
+                 0);
+        if (entry.stored)
+            QCOMPARE(zip_set_file_compression(archive, i, ZIP_CM_STORE, 0), 0);
+        if (password)
+            QCOMPARE(zip_file_set_encryption(archive, i, ZIP_EM_AES_256, password), 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+
+// Flips one byte of an archive where `marker` first appears.
+void damage(const QString& path, const QByteArray& marker)
+{
+    QByteArray bytes = readTestFile(path);
+    const qsizetype at = bytes.indexOf(marker);
+    QVERIFY(at >= 0);
+    bytes[at] = char(bytes.at(at) ^ 0x55);
+    QVERIFY(writeTestFile(path, bytes));
+}
+
+// Makes the central directory list `name` with a smaller size than it holds.
+void understateSize(const QString& path, const QByteArray& name, quint32 size)
+{
+    QByteArray bytes = readTestFile(path);
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0;
+         at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        if (bytes.mid(at + 46, name.size()) == name) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + 24 + i] = char((size >> (8 * i)) & 0xff);
+            QVERIFY(writeTestFile(path, bytes));
+            return;
+        }
+    }
+    QFAIL("entry not found");
+}
+
+// Bytes that hardly compress, so that reading them takes many pieces.
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+// Every path below `root`, relative and sorted, folders ending with "/".
+QStringList treeOf(const QString& root)
+{
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        paths << QDir(root).relativeFilePath(path) +
+                     (info.isDir() && !info.isSymLink() ? QStringLiteral("/") : QString());
+    }
+    paths.sort();
+    return paths;
+}
+
+QStringList failureNames(const RestoreResult& result)
+{
+    QStringList names;
+    for (const RestoreFailure& failure : result.failures)
+        names << failure.entryName;
+    return names;
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::time_t modifiedOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mtime : 0;
+}
+
+// A small tmpfs mounted for as long as it lives; needs root.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& path, const char* size) : m_path(QFile::encodeName(path))
+    {
+        QDir().mkpath(path);
+        m_mounted = ::mount("tmpfs", m_path.constData(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestArchiveRestore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    mode_t m_oldUmask = 0;
+
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+
+    RestoreResult extract(const QString& archive, const QString& folder,
+                          const QStringList& entries = {}, const RestoreHooks& hooks = {})
+    {
+        RestoreRequest request;
+        request.archivePath = archive;
+        request.folder = folder;
+        request.entries = entries;
+        return restoreArchive(request, hooks);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_oldUmask = ::umask(022);
+    }
+    void cleanupTestCase() { ::umask(m_oldUmask); }
+
+    void extractsTheChosenEntries_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QStringList>("notFound");
+        const QStringList everything = {"docs/",          "docs/a.txt", "docs/empty/", "docs/sub/",
+                                        "docs/sub/b.txt", "docs2/",     "docs2/c.txt", "top.txt",
+                                        "win/",           "win/d.txt"};
+        QTest::newRow("all") << QStringList{} << everything << QStringList{};
+        QTest::newRow("one entry")
+            << QStringList{"docs/a.txt"} << QStringList{"docs/", "docs/a.txt"} << QStringList{};
+        QTest::newRow("folder, not its namesake")
+            << QStringList{"docs"}
+            << QStringList{"docs/", "docs/a.txt", "docs/empty/", "docs/sub/", "docs/sub/b.txt"}
+            << QStringList{};
+        QTest::newRow("folder written with backslashes")
+            << QStringList{"docs\\sub\\"} << QStringList{"docs/", "docs/sub/", "docs/sub/b.txt"}
+            << QStringList{};
+        QTest::newRow("entry stored with backslashes")
+            << QStringList{"./win/d.txt"} << QStringList{"win/", "win/d.txt"} << QStringList{};
+        QTest::newRow("a name that is not there")
+            << QStringList{"top.txt", "docs/a"} << QStringList{"top.txt"} << QStringList{"docs/a"};
+    }
+    void extractsTheChosenEntries()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, tree);
+        QFETCH(QStringList, notFound);
+        const QString archive = path(QStringLiteral("choose.zip"));
+        makeArchive(archive, {{"docs/a.txt", "a"},
+                              {"docs/sub/b.txt", "bb"},
+                              {"docs/empty/", ""},
+                              {"docs2/c.txt", "ccc"},
+                              {"top.txt", "top"},
+                              {"win\\d.txt", "dddd"}});
+        const QString out =
+            path(QStringLiteral("choose-") + QLatin1String(QTest::currentDataTag()));
+
+        std::vector<RestoreProgress> progress;
+        RestoreHooks hooks;
+        hooks.progress = [&](const RestoreProgress& p) { progress.push_back(p); };
+        const RestoreResult result = extract(archive, out, entries, hooks);
+        QCOMPARE(treeOf(out), tree);
+        QCOMPARE(failureNames(result), notFound);
+        QCOMPARE(result.whole(), notFound.isEmpty());
+        QCOMPARE(result.entriesRestored, result.entriesTotal);
+        QVERIFY(!progress.empty());
+        QCOMPARE(progress.back().entriesDone, progress.back().entriesTotal);
+        QCOMPARE(progress.back().bytesDone, progress.back().bytesTotal);
+        QCOMPARE(progress.back().bytesTotal, result.bytesRestored);
+        if (tree.contains(QStringLiteral("win/d.txt")))
+            QCOMPARE(readTestFile(out + QStringLiteral("/win/d.txt")), QByteArray("dddd"));
+    }
+
+    // Damaged entries, names that lead out and an entry bigger than it says:
+    // each is listed, and every other entry is still restored.
+    void goesOnPastFailingEntries()
+    {
+        const QString archive = path(QStringLiteral("mixed.zip"));
+        makeArchive(archive, {{"a.txt", "first"},
+                              {"b.txt", "DAMAGE-ME stored bytes", 0, true},
+                              {"../up.txt", "up"},
+                              {"big.txt", QByteArray(100000, 'x')},
+                              {"z.bin", noise(50000)},
+                              {"c.txt", "last"}});
+        damage(archive, "DAMAGE-ME");
+        damage(archive, noise(50000).mid(20000, 16));
+        understateSize(archive, "big.txt", 1000);
+        QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode != 0);
+
+        const QString out = path(QStringLiteral("mixed"));
+        const RestoreResult result = extract(archive, out);
+        QVERIFY(result.errorText.isEmpty());
+        QCOMPARE(treeOf(out), (QStringList{"a.txt", "c.txt"}));
+        QCOMPARE(failureNames(result), (QStringList{"b.txt", "../up.txt", "big.txt", "z.bin"}));
+        struct Expected
+        {
+            RestoreFailure::Kind kind;
+            const char* words;
+        };
+        const Expected expected[] = {{RestoreFailure::Corrupt, "corrupt entry (CRC error)"},
+                                     {RestoreFailure::Refused, "leads out of the folder"},
+                                     {RestoreFailure::Corrupt, "more data than its size"},
+                                     {RestoreFailure::Corrupt, "corrupt entry (CRC error)"}};
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            QCOMPARE(result.failures.at(i).kind, expected[i].kind);
+            QVERIFY2(result.failures.at(i).reason.contains(QLatin1String(expected[i].words)),
+                     qPrintable(result.failures.at(i).reason));
+        }
+        QCOMPARE(readTestFile(out + QStringLiteral("/c.txt")), QByteArray("last"));
+    }
+
+    void testsEveryEntry_data()
+    {
+        QTest::addColumn<QString>("harm");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QStringList>("failures");
+        QTest::newRow("whole") << QString() << false << QString() << QString() << QStringList{};
+        QTest::newRow("whole, encrypted")
+            << QString() << true << QStringLiteral("right") << QString() << QStringList{};
+        QTest::newRow("wrong password")
+            << QString() << true << QStringLiteral("wrong")
+            << QStringLiteral("Wrong password provided") << QStringList{};
+        QTest::newRow("no password") << QString() << true << QString()
+                                     << QStringLiteral("No password provided") << QStringList{};
+        QTest::newRow("damaged data")
+            << QStringLiteral("data") << false << QString() << QString() << QStringList{"b.txt"};
+        QTest::newRow("truncated") << QStringLiteral("truncate") << false << QString()
+                                   << QStringLiteral("Not a zip archive") << QStringList{};
+        QTest::newRow("bigger than it says")
+            << QStringLiteral("size") << false << QString() << QString() << QStringList{"c.txt"};
+    }
+    void testsEveryEntry()
+    {
+        QFETCH(QString, harm);
+        QFETCH(bool, encrypted);
+        QFETCH(QString, password);
+        QFETCH(QString, errorText);
+        QFETCH(QStringList, failures);
+        const QString archive = path(QStringLiteral("test.zip"));
+        makeArchive(
+            archive,
+            {{"a.txt", "alpha"}, {"b.txt", "CHECK-ME", 0, true}, {"c.txt", QByteArray(5000, 'c')}},
+            encrypted ? "right" : nullptr);
+        if (harm == QLatin1String("data"))
+            damage(archive, "CHECK-ME");
+        else if (harm == QLatin1String("truncate"))
+            QVERIFY(writeTestFile(archive, readTestFile(archive).chopped(30)));
+        else if (harm == QLatin1String("size"))
+            understateSize(archive, "c.txt", 100);
+
+        RestoreRequest request;
+        request.archivePath = archive;
+        request.password = password;
+        request.mode = RestoreRequest::Test;
+        const RestoreResult result = restoreArchive(request);
+        QCOMPARE(result.errorText, errorText);
+        QCOMPARE(failureNames(result), failures);
+        QCOMPARE(result.whole(), errorText.isEmpty() && failures.isEmpty());
+        if (result.whole())
+            QCOMPARE(result.entriesRestored, 3);
+    }
+
+    void refusesWhatCannotFit()
+    {
+        SmallDisk disk(path(QStringLiteral("small")), "size=1m");
+        if (!disk.mounted())
+            QSKIP("mounting a tmpfs needs root");
+        const QString archive = path(QStringLiteral("large.zip"));
+        makeArchive(archive, {{"small.txt", "s"}, {"zeros.bin", QByteArray(3 << 20, '\0')}});
+        const QString out = path(QStringLiteral("small/out"));
+        RestoreResult result = extract(archive, out);
+        QVERIFY2(result.errorText.startsWith(QStringLiteral("Not enough free space in ")),
+                 qPrintable(result.errorText));
+        QVERIFY2(result.errorText.contains(FormatSize(3 << 20)), qPrintable(result.errorText));
+        QCOMPARE(treeOf(out), QStringList{});
+
+        // An entry listed small that holds more stops at its listed size.
+        understateSize(archive, "zeros.bin", 1000);
+        result = extract(archive, out);
+        QVERIFY(result.errorText.isEmpty());
+        QCOMPARE(failureNames(result), QStringList{QStringLiteral("zeros.bin")});
+        QCOMPARE(treeOf(out), QStringList{QStringLiteral("small.txt")});
+    }
+
+    // A tree packed by zip itself: permission bits, times and links as stored.
+    void restoresModesTimesAndLinks()
+    {
+        if (!haveTool(QStringLiteral("zip")))
+            QSKIP("zip is not installed");
+        const QString src = path(QStringLiteral("modes-src"));
+        struct File
+        {
+            const char* name;
+            mode_t mode;
+        };
+        const File files[] = {{"private.txt", 0600}, {"group.txt", 0640}, {"run.sh", 0755},
+                              {"open.txt", 0666},    {"setuid", 04755},   {"v2/f.txt", 0644},
+                              {"secret/s.txt", 0644}};
+        const auto stamp = std::time_t(1614834367); // an odd second: the exact time is kept
+        for (const File& file : files) {
+            const QString name = src + QLatin1Char('/') + QLatin1String(file.name);
+            QVERIFY(writeTestFile(name, file.name));
+            QCOMPARE(::chmod(QFile::encodeName(name).constData(), file.mode), 0);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/secret")).constData(), 0700), 0);
+        QVERIFY(QFile::link(QStringLiteral("v2"), src + QStringLiteral("/current")));
+        QVERIFY(QFile::link(QStringLiteral("../outside"), src + QStringLiteral("/escape")));
+        const QString archive = path(QStringLiteral("modes.zip"));
+        const ToolResult stampAll =
+            runTool(QStringLiteral("touch"),
+                    {QStringLiteral("-h"), QStringLiteral("-d"), QStringLiteral("@1614834367"),
+                     src + QStringLiteral("/private.txt"), src + QStringLiteral("/current"),
+                     src + QStringLiteral("/secret/s.txt"), src + QStringLiteral("/secret")});
+        QCOMPARE(stampAll.exitCode, 0);
+        QProcess zip;
+        zip.setWorkingDirectory(src);
+        // The link comes before the folder it points at.
+        zip.start(QStringLiteral("zip"),
+                  {QStringLiteral("-qry"), archive, QStringLiteral("current"),
+                   QStringLiteral("escape"), QStringLiteral("v2"), QStringLiteral("secret"),
+                   QStringLiteral("private.txt"), QStringLiteral("group.txt"),
+                   QStringLiteral("run.sh"), QStringLiteral("open.txt"), QStringLiteral("setuid")});
+        QVERIFY(zip.waitForFinished(60000));
+        QCOMPARE(zip.exitCode(), 0);
+
+        const QString out = path(QStringLiteral("modes-out"));
+        const RestoreResult result = extract(archive, out);
+        QCOMPARE(failureNames(result), QStringList{QStringLiteral("escape")});
+        QCOMPARE(result.failures.front().kind, RestoreFailure::Refused);
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/escape")));
+
+        const File expected[] = {{"private.txt", 0600}, {"group.txt", 0640}, {"run.sh", 0755},
+                                 {"open.txt", 0644},    {"setuid", 0755},    {"secret", 0700},
+                                 {"secret/s.txt", 0644}};
+        for (const File& file : expected)
+            QCOMPARE(modeOf(out + QLatin1Char('/') + QLatin1String(file.name)),
+                     unsigned(file.mode));
+        for (const char* name : {"private.txt", "current", "secret", "secret/s.txt"})
+            QCOMPARE(modifiedOf(out + QLatin1Char('/') + QLatin1String(name)), stamp);
+        QCOMPARE(QFileInfo(out + QStringLiteral("/current")).symLinkTarget(),
+                 out + QStringLiteral("/v2"));
+        QCOMPARE(readTestFile(out + QStringLiteral("/current/f.txt")), QByteArray("v2/f.txt"));
+    }
+
+    // Links are made after every other entry and judged by where they lead.
+    void linksAreJudgedByWhereTheyLead_data()
+    {
+        QTest::addColumn<QStringList>("links"); // "name -> target"
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("to a sibling folder that comes later")
+            << QStringList{"docs/current -> ../releases/v2"} << QStringList{};
+        QTest::newRow("to a folder further down")
+            << QStringList{"latest -> releases/v2"} << QStringList{};
+        QTest::newRow("climbing out")
+            << QStringList{"docs/up -> ../../outside"} << QStringList{"docs/up"};
+        QTest::newRow("absolute") << QStringList{"abs -> /etc"} << QStringList{"abs"};
+        QTest::newRow("through a link that comes later")
+            << QStringList{"p -> q/../..", "q -> ."} << QStringList{"p"};
+        QTest::newRow("climbing from below a link")
+            << QStringList{"d -> docs", "d/l -> ../releases"} << QStringList{"d/l"};
+    }
+    void linksAreJudgedByWhereTheyLead()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QStringList, refused);
+        QList<Entry> entries;
+        for (const QString& link : links) {
+            const QStringList parts = link.split(QStringLiteral(" -> "));
+            entries << Entry{parts.at(0).toUtf8(), parts.at(1).toUtf8(), S_IFLNK | 0777};
+        }
+        entries << Entry{"docs/", "", S_IFDIR | 0755}
+                << Entry{"releases/v2/r.txt", "r", S_IFREG | 0644};
+        const QString archive = path(QStringLiteral("links.zip"));
+        makeArchive(archive, entries);
+        const QString out = path(QStringLiteral("links-") + QLatin1String(QTest::currentDataTag()));
+        const RestoreResult result = extract(archive, out);
+        QCOMPARE(failureNames(result), refused);
+        for (const QString& link : links) {
+            const QString name = link.section(QStringLiteral(" -> "), 0, 0);
+            const QFileInfo made(out + QLatin1Char('/') + name);
+            QCOMPARE(made.isSymLink(), !refused.contains(name));
+            const QString leadsTo = made.canonicalFilePath() + QLatin1Char('/');
+            if (made.isSymLink())
+                QVERIFY2(leadsTo.startsWith(out + QLatin1Char('/')), qPrintable(leadsTo));
+        }
+    }
+
+    void entriesWithoutStoredBitsGetTheDefault()
+    {
+        const QString archive = path(QStringLiteral("dos.zip"));
+        makeArchive(archive, {{"dos/a.txt", "a"}, {"unix.txt", "u", S_IFREG | 0600}});
+        const QString out = path(QStringLiteral("dos-out"));
+        QVERIFY(extract(archive, out).whole());
+        QCOMPARE(modeOf(out + QStringLiteral("/dos/a.txt")), 0644u);
+        QCOMPARE(modeOf(out + QStringLiteral("/dos")), 0755u);
+        QCOMPARE(modeOf(out + QStringLiteral("/unix.txt")), 0600u);
+    }
+
+    // Stopped in the middle of a large entry: what was done stays whole, the
+    // entry in progress leaves nothing, not even a temporary file.
+    void cancelLeavesNoPartialFile()
+    {
+        const QString archive = path(QStringLiteral("cancel.zip"));
+        makeArchive(archive,
+                    {{"first.txt", "done"}, {"large.bin", noise(6 << 20)}, {"last.txt", "x"}});
+        const QString out = path(QStringLiteral("cancel-out"));
+        QVERIFY(writeTestFile(out + QStringLiteral("/large.bin"), "previous"));
+
+        bool stop = false;
+        RestoreHooks hooks;
+        hooks.progress = [&](const RestoreProgress& p) { stop = stop || p.bytesDone > (2 << 20); };
+        hooks.cancelRequested = [&] { return stop; };
+        const RestoreResult result = extract(archive, out, {}, hooks);
+        QVERIFY(result.cancelled);
+        QCOMPARE(result.errorText, QStringLiteral("Operation cancelled"));
+        QCOMPARE(result.entriesRestored, 1);
+        QCOMPARE(treeOf(out), (QStringList{"first.txt", "large.bin"}));
+        QCOMPARE(readTestFile(out + QStringLiteral("/large.bin")), QByteArray("previous"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveRestore)
+#include "tst_archiverestore.moc"
