@@ -1,5 +1,6 @@
 #include "gui/about/AboutBox.h"
 
+#include "gui/widgets/Captions.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/WindowTexts.h"
@@ -68,23 +69,22 @@ void StartSysInfo(Dialogs& dialogs, QWidget* parent)
 AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_title(new QLabel(uiText(123), this)),
-      m_version(
-          new QLabel(uiText(122) + aboutVersion(MIRTAVEL_VERSION_MAJOR, MIRTAVEL_VERSION_MINOR,
-                                                MIRTAVEL_VERSION_PATCH),
-                     this)),
+      m_title(new QLabel(text(123), this)),
+      m_version(new QLabel(text(122) + aboutVersion(MIRTAVEL_VERSION_MAJOR, MIRTAVEL_VERSION_MINOR,
+                                                    MIRTAVEL_VERSION_PATCH),
+                           this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)),
       m_sysInfo(new QPushButton(QStringLiteral("&System Info..."), this))
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(uiText(121));
+    setWindowTitle(text(121));
     setWindowIcon(Icons::program());
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("picIcon"));
     picture->setPixmap(Icons::program().pixmap(32, 32));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    picture->setAccessibleName(uiText(123));
+    picture->setAccessibleName(text(123));
 
     QFont titleFont = m_title->font();
     titleFont.setPointSize(12);
@@ -98,9 +98,9 @@ AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent)
     m_version->setFont(versionFont);
     m_version->setObjectName(QStringLiteral("lblVersion"));
     m_version->setAccessibleName(m_version->text());
-    QLabel* description = wrapped(uiText(124), this);
+    QLabel* description = wrapped(text(124), this);
     description->setObjectName(QStringLiteral("lblDescription"));
-    QLabel* disclaimer = wrapped(uiText(125), this);
+    QLabel* disclaimer = wrapped(text(125), this);
     disclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     disclaimer->setMinimumWidth(disclaimer->fontMetrics().averageCharWidth() * 50);
 

@@ -1,6 +1,7 @@
 #include "gui/about/HelpWindow.h"
 
 #include "core/text/Texts.h"
+#include "gui/widgets/Captions.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/WindowTexts.h"
 
@@ -39,7 +40,7 @@ HelpWindow::HelpWindow(QWidget* parent)
     m_browser->setMarkdown(userGuideMarkdown());
     m_browser->setAccessibleName(windowTitle());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(uiText(222));
+    buttons->button(QDialogButtonBox::Close)->setText(text(222));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_browser);
     layout->addWidget(buttons);

@@ -3,6 +3,7 @@
 #include "core/jobs/JobFile.h"
 #include "core/settings/SettingsStore.h"
 #include "gui/main/JobRows.h"
+#include "gui/widgets/Captions.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/WindowTexts.h"
 
@@ -57,7 +58,7 @@ JobGrid::JobGrid(const JobFiles& files, SettingsStore& store, QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSortIndicatorShown(false);
     for (const GridColumn& column : gridColumns())
-        m_headings << uiText(column.textNumber);
+        m_headings << text(column.textNumber);
 
     connect(header(), &QHeaderView::sectionClicked, this, &JobGrid::sortBy);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {

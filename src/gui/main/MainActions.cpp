@@ -1,5 +1,6 @@
 #include "gui/main/MainActions.h"
 
+#include "gui/widgets/Captions.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/WindowTexts.h"
 
@@ -152,7 +153,7 @@ void MainActions::nameAll()
 {
     const std::array<std::pair<QMenu*, int>, 2> titles{{{fileMenu, 101}, {helpMenu, 113}}};
     for (const auto& [menu, number] : titles)
-        menu->setTitle(uiText(number));
+        menu->setTitle(text(number));
     const std::array<std::pair<QAction*, int>, 12> captions{{{settings, 102},
                                                              {standBy, 103},
                                                              {exit, 104},
@@ -166,9 +167,9 @@ void MainActions::nameAll()
                                                              {open, 120},
                                                              {popupExit, 104}}};
     for (const auto& [action, number] : captions) {
-        const QString text = uiText(number);
-        action->setText(text);
-        action->setToolTip(withoutMnemonic(text));
+        const QString caption = text(number);
+        action->setText(caption);
+        action->setToolTip(withoutMnemonic(caption));
     }
     // Picture buttons are named by their tooltips.
     for (QAction* action : {add, remove, log, startNow, standBy, settings, exit}) {

@@ -16,6 +16,7 @@
 #include "gui/main/TrayIcon.h"
 #include "gui/runtime/GuiRuntime.h"
 #include "gui/settings/LanguageDialog.h"
+#include "gui/widgets/Captions.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/WindowTexts.h"
@@ -182,16 +183,15 @@ void MainWindow::placeOnScreen()
 
 void MainWindow::NomeiaMenus()
 {
-    m_title = uiText(kTitleText);
+    m_title = text(kTitleText);
     setWindowTitle(QStringLiteral("Mirtavel - ") + m_title + QLatin1Char('.'));
     m_actions->nameAll();
     QStringList headings;
     for (const GridColumn& column : gridColumns())
-        headings << uiText(column.textNumber);
+        headings << text(column.textNumber);
     m_grid->setHeadings(headings);
     m_grid->setAccessibleName(m_title);
-    m_status->ShowStatus(uiText(kWelcomeText) + QLatin1Char(' ') +
-                         QStringLiteral(MIRTAVEL_VERSION));
+    m_status->ShowStatus(text(kWelcomeText) + QLatin1Char(' ') + QStringLiteral(MIRTAVEL_VERSION));
 }
 
 void MainWindow::DrawGRID()
@@ -207,7 +207,7 @@ void MainWindow::onBusy(bool busy)
         return;
     }
     m_status->runEnds();
-    m_status->ShowStatus(uiText(kReadyText));
+    m_status->ShowStatus(text(kReadyText));
 }
 
 void MainWindow::onRunFinished(const JobRun& run)
@@ -240,7 +240,7 @@ void MainWindow::deleteJob()
     if (m_grid->topLevelItemCount() == 0)
         return;
     const auto answer =
-        m_services.dialogs.message(this, QMessageBox::Critical, m_title, uiText(211),
+        m_services.dialogs.message(this, QMessageBox::Critical, m_title, text(211),
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
@@ -305,13 +305,13 @@ void MainWindow::switchLanguage(std::int16_t offset)
     NomeiaMenus();
     DrawGRID();
     if (m_services.runtime.isSchedulerOn())
-        m_status->setSchedulerState(uiText(128));
+        m_status->setSchedulerState(text(128));
 }
 
 void MainWindow::exitWithQuestion()
 {
     const auto answer =
-        m_services.dialogs.message(this, QMessageBox::Question, m_title, uiText(127),
+        m_services.dialogs.message(this, QMessageBox::Question, m_title, text(127),
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

@@ -1,6 +1,7 @@
 #include "gui/runtime/GuiRuntime.h"
 
 #include "core/schedule/Scheduler.h"
+#include "gui/widgets/Captions.h"
 #include "gui/widgets/WindowTexts.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void GuiRuntime::start()
     if (m_stopping)
         return;
     m_schedulerOn = true;
-    emit m_feedback.schedulerStateChanged(uiText(kActiveText));
+    emit m_feedback.schedulerStateChanged(text(kActiveText));
     armScan();
 }
 

@@ -8,11 +8,7 @@ namespace mirtavel::gui {
 
 QString text(int number)
 {
-    try {
-        return ResText(number);
-    } catch (const MissingText&) {
-        return QString();
-    }
+    return textOrEmpty(number);
 }
 
 QString programTitle()

@@ -36,15 +36,6 @@ constexpr std::array kPairs{
 
 } // namespace
 
-QString uiText(int n)
-{
-    try {
-        return ResText(n);
-    } catch (const MissingText&) {
-        return QString();
-    }
-}
-
 QString withoutMnemonic(const QString& caption)
 {
     QString out;

@@ -4,10 +4,6 @@
 
 namespace mirtavel::gui {
 
-// Text N of the table in the language in force; an empty text when there is
-// none, so that a window keeps what it can show.
-QString uiText(int n);
-
 // A caption as a screen reader or a tooltip says it: access-key marks removed
 // ("&&" stays one "&").
 QString withoutMnemonic(const QString& caption);
