@@ -5,6 +5,7 @@
 #include "core/engines/sources/SourceWalk.h"
 
 #include <QFileInfo>
+#include <cstring>
 
 namespace mirtavel {
 
@@ -28,9 +29,11 @@ public:
     CopyVisitor(EngineContext& context, const QString& destino)
         : m_context(context), m_destino(destino)
     {
-        // A large file moves the progress on while it is copied.
+        // A large file moves the progress on while it is copied, and a stop
+        // asked meanwhile ends it there.
         m_copier.setChunkProgress(kProgressStep, [this](std::int64_t bytes) {
             m_context.feedback.progress(m_context.filesDone, m_context.bytesDone + bytes, 0, 0);
+            return m_context.feedback.yield();
         });
     }
 
@@ -65,7 +68,8 @@ public:
         }
     }
 
-    // False once the destination failed: no later file could be saved either.
+    // False once the destination failed (no later file could be saved either)
+    // or a stop was asked.
     bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
         return copy(path, name, kind, followLink, m_destino + MirrorFolder(path));
@@ -89,7 +93,11 @@ private:
         const FileCopyResult result = kind == SourceKind::Symlink
                                           ? m_copier.copyLink(path, folder, name)
                                           : m_copier.copyFile(path, folder, name, followLink);
+        if (result.stopped)
+            return false;
         if (result.ok()) {
+            if (result.changed)
+                m_context.warnChanged(path);
             m_context.fileDone(result.bytes);
             return true;
         }
@@ -117,6 +125,18 @@ QString unusableDestination(const QString& destino)
     return QStringLiteral("%1: not a local folder").arg(destino);
 }
 
+// What the entry copied is on the disk before it counts as saved; a
+// destination that cannot flush it has failed.
+bool onDisk(const QString& destino, EngineContext& context)
+{
+    const int error = FileCopier::syncFileSystem(destino);
+    if (error == 0)
+        return true;
+    context.destinationFailure =
+        destino + QLatin1Char('=') + QString::fromLocal8Bit(std::strerror(error));
+    return false;
+}
+
 EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& context,
                       const SourceFilter& filter)
 {
@@ -133,8 +153,12 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
     if (!context.destinationFailure.isEmpty())
         return EntryOutcome::destinationFault();
+    if (outcome.stopped)
+        return outcome;
     if (outcome.ok())
         visitor.keepParentFolders(folder);
+    if (!onDisk(destino, context))
+        return EntryOutcome::destinationFault();
     return outcome;
 }
 
@@ -174,8 +198,11 @@ EntryOutcome CopyOneFile(const QString& path, QString& destino, EngineContext& c
     CopyVisitor visitor(context, destino);
     // The user named this file: a link is followed to the file it names.
     if (!visitor.copy(path, info.fileName(), kindOfFile(info), true))
-        return EntryOutcome::destinationFault();
+        return context.destinationFailure.isEmpty() ? EntryOutcome::stoppedByUser()
+                                                    : EntryOutcome::destinationFault();
     visitor.keepParentFolders(path);
+    if (!onDisk(destino, context))
+        return EntryOutcome::destinationFault();
     return context.feedback.yield() ? EntryOutcome::done() : EntryOutcome::stoppedByUser();
 }
 

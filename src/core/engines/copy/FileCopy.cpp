@@ -1,6 +1,5 @@
 #include "core/engines/copy/FileCopy.h"
 
-#include "core/engines/destinations/MirrorPaths.h"
 #include "core/platform/StaleTemporaries.h"
 
 #include <QFile>
@@ -30,48 +29,62 @@ bool copyRangeUnsupported(int error)
            error == EBADF;
 }
 
+// How far a move of bytes went: the bytes copied and, when it ended early,
+// the system's error number (ECANCELED when the report asked it to stop).
+struct Transfer
+{
+    std::int64_t copied = 0;
+    int error = 0;
+};
+
 // Moves the bytes of `from` to `to` inside the kernel: copy_file_range where the
 // file systems allow it, else sendfile, at most `step` bytes a call, each call
-// short of the end reported. Stops at the end of the file or, when `size` (its size when opened)
-// is known, once that much is copied. Returns the bytes copied or -errno.
-std::int64_t kernelCopy(int from, int to, std::int64_t size, size_t step,
-                        const std::function<void(std::int64_t)>& report)
+// short of the end reported. Stops at the end of the file or, when `size` (its
+// size when opened) is known, once that much is copied.
+Transfer kernelCopy(int from, int to, std::int64_t size, size_t step,
+                    const std::function<bool(std::int64_t)>& report)
 {
-    std::int64_t total = 0;
+    Transfer transfer;
     // Only the middle of a file is reported: its end is the caller's to tell.
     const auto advance = [&](ssize_t n) {
-        total += n;
-        if (report && (size <= 0 || total < size))
-            report(total);
+        transfer.copied += n;
+        if (report && (size <= 0 || transfer.copied < size) && !report(transfer.copied))
+            transfer.error = ECANCELED;
+        return transfer.error == 0;
     };
     for (;;) {
-        if (size > 0 && total >= size)
-            return total;
+        if (size > 0 && transfer.copied >= size)
+            return transfer;
         const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, step, 0);
         if (n > 0) {
-            advance(n);
+            if (!advance(n))
+                return transfer;
             continue;
         }
         if (n == 0)
-            return total;
+            return transfer;
         if (errno == EINTR)
             continue;
-        if (total == 0 && copyRangeUnsupported(errno))
+        if (transfer.copied == 0 && copyRangeUnsupported(errno))
             break;
-        return -errno;
+        transfer.error = errno;
+        return transfer;
     }
     for (;;) {
-        if (size > 0 && total >= size)
-            return total;
+        if (size > 0 && transfer.copied >= size)
+            return transfer;
         const ssize_t n = ::sendfile(to, from, nullptr, step);
         if (n > 0) {
-            advance(n);
+            if (!advance(n))
+                return transfer;
             continue;
         }
         if (n == 0)
-            return total;
-        if (errno != EINTR)
-            return -errno;
+            return transfer;
+        if (errno != EINTR) {
+            transfer.error = errno;
+            return transfer;
+        }
     }
 }
 
@@ -97,24 +110,64 @@ mode_t FileCopier::creationMask()
 
 namespace {
 
-// Errors of a write into the destination that no other file would escape.
+// Errors of the destination that no other file would escape: it is full,
+// read-only or not ours to write, its disk fails, or the network under it is gone.
 bool destinationFault(int error)
 {
-    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ||
-           error == EACCES || error == EPERM;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EIO:
+    case EACCES:
+    case EPERM:
+    case ENOTCONN:
+    case ESTALE:
+    case EHOSTDOWN:
+    case ENODEV:
+    case ENXIO:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// A failure to create or write the copy.
+// A failure to make a target folder or to create or write the copy.
 FileCopyResult targetFailure(int error)
 {
     return {0, systemError(error), destinationFault(error)};
 }
 
-// A failure while moving the bytes, where reading the source may have failed:
-// only a destination that is full or read-only is the destination's fault.
-FileCopyResult transferFailure(int error)
+// A failure while moving the bytes, where reading the source may have failed
+// as well as writing the copy: when the source still reads where the copy
+// stopped, the destination failed.
+FileCopyResult transferFailure(int from, const Transfer& transfer)
 {
-    return {0, systemError(error), error == ENOSPC || error == EDQUOT || error == EROFS};
+    char probe[4096];
+    const bool sourceReads = ::pread(from, probe, sizeof probe, transfer.copied) >= 0;
+    return {0, systemError(transfer.error), sourceReads && destinationFault(transfer.error)};
+}
+
+FileCopyResult stoppedCopy()
+{
+    FileCopyResult result;
+    result.stopped = true;
+    return result;
+}
+
+// Whether the source changed while it was read: its size or time moved, or
+// the bytes read are not the size it had (a file the kernel sizes as empty,
+// as in /proc, is read to its end and is not held to that).
+bool changedWhileRead(int from, const struct stat& before, std::int64_t copied)
+{
+    struct stat after
+    {
+    };
+    if (::fstat(from, &after) != 0)
+        return true;
+    return after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+           (before.st_size > 0 && copied != before.st_size);
 }
 
 mode_t permissionBits(const struct stat& info)
@@ -162,10 +215,32 @@ int makeFolder(const QByteArray& native)
     {
     };
     const QByteArray parentPath = slash > 0 ? path.left(slash) : QByteArray("/");
-    if (::stat(parentPath.constData(), &parent) != 0 || parent.st_uid != ::geteuid())
+    if (::stat(parentPath.constData(), &parent) != 0 || parent.st_uid != ::geteuid()) {
+        errno = EACCES;
         return -1;
+    }
     ::chmod(parentPath.constData(), (parent.st_mode & 07777) | 0700);
     return ::mkdir(native.constData(), 0777);
+}
+
+// Makes the folder `native` and every missing folder above it. 0, or the
+// system's error number for the first folder that could not be made: a
+// read-only or full destination says so here, not as a missing file later.
+int makePath(const QByteArray& native)
+{
+    if (makeFolder(native) == 0 || errno == EEXIST)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    QByteArray path = native;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return ENOENT;
+    if (const int error = makePath(path.left(slash)); error != 0)
+        return error;
+    return makeFolder(native) == 0 || errno == EEXIST ? 0 : errno;
 }
 
 bool tmpFileUnsupported(int error)
@@ -196,9 +271,8 @@ int FileCopier::openFolder(const QString& folder)
     if (fd >= 0) {
         prepareExistingFolder(fd, native);
     } else if (errno == ENOENT) {
-        // Usually only the last folder is missing; else make the whole path.
-        if (makeFolder(native) != 0 && errno == ENOENT)
-            MakeFolders(folder);
+        if (const int error = makePath(native); error != 0)
+            return error;
         fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0)
@@ -227,11 +301,19 @@ int FileCopier::openSource(const QString& source, int flags)
                     flags);
 }
 
-std::int64_t FileCopier::copyBytes(int from, int to, std::int64_t size)
+FileCopyResult FileCopier::copyBytes(int from, int to, const struct stat& info)
 {
-    if (!m_chunkReport || m_chunkStep <= 0)
-        return kernelCopy(from, to, size, kChunk, {});
-    return kernelCopy(from, to, size, static_cast<size_t>(m_chunkStep), m_chunkReport);
+    const Transfer transfer =
+        !m_chunkReport || m_chunkStep <= 0
+            ? kernelCopy(from, to, info.st_size, kChunk, {})
+            : kernelCopy(from, to, info.st_size, static_cast<size_t>(m_chunkStep), m_chunkReport);
+    if (transfer.error == ECANCELED)
+        return stoppedCopy();
+    if (transfer.error != 0)
+        return transferFailure(from, transfer);
+    FileCopyResult result{transfer.copied, QString()};
+    result.changed = changedWhileRead(from, info, transfer.copied);
+    return result;
 }
 
 FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder,
@@ -263,16 +345,14 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         return targetFailure(errno);
     if (!to.valid())
         return copyAside(from.get(), info, dirFd, finalName);
-    const std::int64_t copied = copyBytes(from.get(), to.get(), info.st_size);
-    if (copied >= 0)
+    FileCopyResult result = copyBytes(from.get(), to.get(), info);
+    if (result.ok())
         keepFileMetadata(to.get(), info, m_creationMask);
-    const int error =
-        copied < 0 ? static_cast<int>(-copied) : (::close(to.release()) != 0 ? errno : 0);
-    if (error != 0) {
+    if (result.ok() && ::close(to.release()) != 0)
+        result = targetFailure(errno);
+    if (!result.ok())
         ::unlinkat(dirFd, finalName.constData(), 0);
-        return copied < 0 ? transferFailure(error) : targetFailure(error);
-    }
-    return {copied, QString()};
+    return result;
 }
 
 FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirFd,
@@ -296,16 +376,16 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
             ::unlinkat(dirFd, tempName.constData(), 0);
         return failure;
     };
-    const std::int64_t copied = copyBytes(from, to.get(), info.st_size);
-    if (copied < 0)
-        return fail(transferFailure(static_cast<int>(-copied)));
+    const FileCopyResult copied = copyBytes(from, to.get(), info);
+    if (!copied.ok())
+        return fail(copied);
     keepFileMetadata(to.get(), info, m_creationMask);
     if (tempName.isEmpty()) {
         // A first copy takes its name at once; else it is named aside and
         // swapped in for the old copy.
         if (linkUnnamed(to.get(), dirFd, finalName.constData())) {
             if (::close(to.release()) == 0)
-                return {copied, QString()};
+                return copied;
             const int error = errno;
             ::unlinkat(dirFd, finalName.constData(), 0);
             return targetFailure(error);
@@ -323,7 +403,7 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
         return fail(targetFailure(errno));
     if (::renameat(dirFd, tempName.constData(), dirFd, finalName.constData()) != 0)
         return fail(targetFailure(errno));
-    return {copied, QString()};
+    return copied;
 }
 
 FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder,
@@ -356,6 +436,15 @@ FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder
         return targetFailure(error);
     }
     return {length, QString()};
+}
+
+int FileCopier::syncFileSystem(const QString& folder)
+{
+    const UniqueFd fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return errno;
+    return ::syncfs(fd.get()) == 0 ? 0 : errno;
 }
 
 void FileCopier::copyFolderMetadata(const QString& source, const QString& target)

@@ -16,10 +16,15 @@ struct FileCopyResult
 {
     std::int64_t bytes = 0;
     QString error; // the system's description; empty on success
-    // The destination itself failed (full, read-only, not writable), not this file.
+    // The destination itself failed (full, read-only, not writable, gone from
+    // the network), not this file.
     bool destinationFault = false;
+    // A stop was asked between two pieces: nothing of this copy was kept.
+    bool stopped = false;
+    // The source changed while it was read; the copy holds what was read.
+    bool changed = false;
 
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return error.isEmpty() && !stopped; }
 };
 
 // First copies from this size on are written aside and named when complete,
@@ -58,11 +63,16 @@ public:
     // folder changes its time.
     static void copyFolderMetadata(const QString& source, const QString& target);
 
+    // Flushes the file system that holds `folder` to its disk: a copy is
+    // reported done only once it is there. 0, or the system's error number.
+    static int syncFileSystem(const QString& folder);
+
     // First copies of at least `bytes` are written aside.
     void setAsideFrom(std::int64_t bytes) { m_asideFrom = bytes; }
     // `report` is told the bytes of the current file copied so far after every
-    // `step` bytes of it.
-    void setChunkProgress(std::int64_t step, std::function<void(std::int64_t)> report)
+    // `step` bytes of it; when it answers false the copy stops there, keeping
+    // the old copy and nothing of its own.
+    void setChunkProgress(std::int64_t step, std::function<bool(std::int64_t)> report)
     {
         m_chunkStep = step;
         m_chunkReport = std::move(report);
@@ -72,7 +82,7 @@ private:
     static mode_t creationMask();
     FileCopyResult copyAside(int from, const struct stat& info, int dirFd,
                              const QByteArray& finalName);
-    std::int64_t copyBytes(int from, int to, std::int64_t size);
+    FileCopyResult copyBytes(int from, int to, const struct stat& info);
     int openSource(const QString& source, int flags);
     int openFolder(const QString& folder); // 0, or the system's error number
 
@@ -84,7 +94,7 @@ private:
     mode_t m_creationMask; // a copy's bits are set only where this takes some away
     std::int64_t m_asideFrom = kFirstCopyAsideFrom;
     std::int64_t m_chunkStep = 0;
-    std::function<void(std::int64_t)> m_chunkReport;
+    std::function<bool(std::int64_t)> m_chunkReport;
 };
 
 } // namespace mirtavel

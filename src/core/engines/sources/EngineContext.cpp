@@ -4,6 +4,12 @@
 
 namespace mirtavel {
 
+namespace {
+
+constexpr int kChangedWhileSavedText = 272;
+
+} // namespace
+
 void EngineContext::warnFile(int textNumber, const QString& path, const QString& reason)
 {
     ++filesLeftOut;
@@ -11,6 +17,14 @@ void EngineContext::warnFile(int textNumber, const QString& path, const QString&
         log.SaveToLog(ResText(textNumber) + path + QLatin1Char('=') + reason, jobName, kLogWarning);
     } catch (const MissingText&) {
         // Without a language the line cannot be worded; the copy goes on.
+    }
+}
+
+void EngineContext::warnChanged(const QString& path)
+{
+    try {
+        log.SaveToLog(ResText(kChangedWhileSavedText) + path, jobName, kLogWarning);
+    } catch (const MissingText&) {
     }
 }
 

@@ -34,6 +34,9 @@ struct EngineContext
     // Writes one warning line: text `textNumber`, the path, "=", the reason, and
     // counts the file as left out.
     void warnFile(int textNumber, const QString& path, const QString& reason);
+    // Writes one warning line, text 272 and the path, for a file saved as it
+    // was read while it changed; it still counts as saved.
+    void warnChanged(const QString& path);
     // Counts one finished file and tells the front end.
     void fileDone(std::int64_t bytes);
 };

@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     if (args.size() != 5)
         return 2;
     FileCopier copier(args.at(4) == QLatin1String("unnamed"));
-    copier.setChunkProgress(64 * 1024, [](std::int64_t) {
+    copier.setChunkProgress(64 * 1024, [](std::int64_t) -> bool {
         std::puts("copying");
         std::fflush(stdout);
         for (;;)

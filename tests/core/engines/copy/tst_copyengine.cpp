@@ -71,6 +71,17 @@ private:
     void (*m_handler)(int);
 };
 
+// A file of `bytes` that holds no data yet, so that a large file costs no time to make.
+void makeSparseFile(const QString& path, qint64 bytes)
+{
+    writeTestFile(path, QByteArray());
+    QFile file(path);
+    QVERIFY(file.resize(bytes));
+}
+
+// The engine tells progress, and looks for a stop, after every 64 MiB of a file.
+constexpr qint64 kEnginePiece = qint64{64} << 20;
+
 struct Stamp
 {
     unsigned mode = 0;
@@ -444,6 +455,117 @@ private slots:
         const EntryOutcome outcome = CopyFolder(m_src, destino, ctx);
         QVERIFY(outcome.stopped);
         QCOMPARE(ctx.filesDone, 1);
+    }
+
+    void aStopAskedDuringALargeFileEndsItBetweenPieces_data()
+    {
+        QTest::addColumn<bool>("oldCopy");
+        QTest::newRow("replacing an old copy") << true;
+        QTest::newRow("first copy") << false;
+    }
+    void aStopAskedDuringALargeFileEndsItBetweenPieces()
+    {
+        QFETCH(bool, oldCopy);
+        makeSparseFile(src(QStringLiteral("big.bin")), 4 * kEnginePiece + 1);
+        const QString folder = QFileInfo(copyOf(QStringLiteral("big.bin"))).path();
+        QVERIFY(QDir().mkpath(folder));
+        if (oldCopy)
+            writeTestFile(copyOf(QStringLiteral("big.bin")), "old copy");
+        m_feedback.stopAfterYields = 1; // asked during the first piece of the file
+        QString destino = m_dst;
+        EngineContext ctx = context(m_feedback);
+        const EntryOutcome outcome = CopyFolder(m_src, destino, ctx);
+        QVERIFY(outcome.stopped);
+        // It ended at the piece where it was asked, not at the end of the file.
+        QCOMPARE(m_feedback.yields, 1);
+        QCOMPARE(m_feedback.lastBytes, kEnginePiece);
+        QCOMPARE(ctx.filesDone, 0);
+        QVERIFY(warnings().isEmpty());
+        QCOMPARE(treeOf(folder), oldCopy ? QStringList{QStringLiteral("big.bin")} : QStringList());
+        if (oldCopy)
+            QCOMPARE(readFile(copyOf(QStringLiteral("big.bin"))), QByteArray("old copy"));
+    }
+
+    void aStopAskedDuringASmallFirstCopyLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::newRow("unnamed file") << true;
+        QTest::newRow("temporary name") << false;
+    }
+    void aStopAskedDuringASmallFirstCopyLeavesNothing()
+    {
+        QFETCH(bool, unnamedFiles);
+        writeTestFile(src(QStringLiteral("f")), QByteArray(256 * 1024, 'f'));
+        for (const std::int64_t asideFrom : {std::int64_t{1} << 40, std::int64_t{0}}) {
+            FileCopier copier(unnamedFiles);
+            copier.setAsideFrom(asideFrom);
+            int pieces = 0;
+            copier.setChunkProgress(64 * 1024, [&pieces](std::int64_t) { return ++pieces < 2; });
+            const FileCopyResult result =
+                copier.copyFile(src(QStringLiteral("f")), m_dst, QStringLiteral("f"), false);
+            QVERIFY(result.stopped);
+            QVERIFY(!result.ok());
+            QCOMPARE(pieces, 2);
+            QCOMPARE(treeOf(m_dst), QStringList());
+        }
+    }
+
+    void aFileChangedWhileItIsReadIsSavedAsRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("unchanged") << "none" << false << qint64(256 * 1024);
+        QTest::newRow("grows") << "grow" << true << qint64(256 * 1024);
+        QTest::newRow("shrinks") << "shrink" << true << qint64(100 * 1024);
+        QTest::newRow("rewritten in place") << "rewrite" << true << qint64(256 * 1024);
+    }
+    void aFileChangedWhileItIsReadIsSavedAsRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        QFETCH(qint64, stored);
+        const QString path = src(QStringLiteral("f"));
+        writeTestFile(path, QByteArray(256 * 1024, 'o'));
+        setStamp(path, {0644, 1'000'000'000});
+        FileCopier copier;
+        // After the first piece is read, another program changes the file.
+        copier.setChunkProgress(64 * 1024, [&](std::int64_t copied) {
+            QFile file(path);
+            if (copied != 64 * 1024 || change == QLatin1String("none"))
+                return true;
+            if (change == QLatin1String("shrink"))
+                return file.resize(100 * 1024);
+            if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+                return false;
+            if (change == QLatin1String("grow"))
+                return file.write("more") == 4;
+            file.close();
+            setStamp(path, {0644, 1'000'000'001});
+            return true;
+        });
+        const FileCopyResult result = copier.copyFile(path, m_dst, QStringLiteral("f"), false);
+        QVERIFY(result.ok());
+        QCOMPARE(result.changed, changed);
+        QCOMPARE(QFileInfo(m_dst + QStringLiteral("/f")).size(), stored);
+    }
+
+    void aChangedFileGivesAWarningAndCountsAsSaved()
+    {
+        makeSparseFile(src(QStringLiteral("big.bin")), kEnginePiece + 1);
+        RecordingFeedback feedback;
+        feedback.onYield = [this](int count) {
+            if (count == 1) // the first piece is read: the file is cut
+                QFile::resize(src(QStringLiteral("big.bin")), 1024);
+        };
+        QString destino = m_dst;
+        EngineContext ctx = context(feedback);
+        QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+        QCOMPARE(warnings(),
+                 QStringList{ResText(272).trimmed() + QLatin1Char(' ') + src("big.bin")});
+        QCOMPARE(ctx.filesDone, 1);
+        QCOMPARE(ctx.filesLeftOut, 0);
+        QCOMPARE(QFileInfo(copyOf(QStringLiteral("big.bin"))).size(), kEnginePiece);
     }
 
     void linksAreCopiedAsLinks()
