@@ -146,8 +146,11 @@ private slots:
         QVERIFY(server.start(SmtpTestServer::Mode::Plain, m_temp->path(), m_temp->path()));
         alertBy(server);
         writeTestFile(home() + "/J.mvj", copyJob(destination, src()));
-        if (user >= 0)
+        if (user >= 0) {
             QVERIFY(giveTree(m_temp->path(), kNobody));
+            if (runAs({"--version"}, user).exitCode != 0)
+                QSKIP("the built program cannot be run by another user here");
+        }
 
         const CliRun run = runAs({"run", "J"}, user, wrapper);
         if (run.exitCode == 77 && !wrapper.isEmpty())

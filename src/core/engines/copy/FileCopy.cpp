@@ -443,7 +443,7 @@ int FileCopier::syncFileSystem(const QString& folder)
     const UniqueFd fd(
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
-        return errno;
+        return errno == ENOENT ? 0 : errno; // nothing was written there
     return ::syncfs(fd.get()) == 0 ? 0 : errno;
 }
 

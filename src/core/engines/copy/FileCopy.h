@@ -64,7 +64,8 @@ public:
     static void copyFolderMetadata(const QString& source, const QString& target);
 
     // Flushes the file system that holds `folder` to its disk: a copy is
-    // reported done only once it is there. 0, or the system's error number.
+    // reported done only once it is there. 0 (also when `folder` was never
+    // made), or the system's error number.
     static int syncFileSystem(const QString& folder);
 
     // First copies of at least `bytes` are written aside.

@@ -288,6 +288,16 @@ private slots:
         QVERIFY(!QFile::exists(m_log->logPath(QStringLiteral("Job"))));
     }
 
+    void aSourceFolderWithoutFilesCopiesNothingAndIsNoFailure()
+    {
+        QVERIFY(QDir().mkpath(src(QStringLiteral("Empty"))));
+        QString destino = m_dst;
+        EngineContext ctx = context(m_feedback);
+        QVERIFY(CopyFolder(src(QStringLiteral("Empty")), destino, ctx).ok());
+        QVERIFY(ctx.destinationFailure.isEmpty());
+        QCOMPARE(ctx.filesDone, 0);
+    }
+
     void missingFolderEndsTheEntryWithoutLog()
     {
         QString destino = m_dst;
