@@ -32,8 +32,13 @@ private:
     // What a backup holds, by the names below its destination.
     QStringList saved(const QString& destination) const
     {
-        if (destination.endsWith(".zip"))
-            return runTool("unzip", {"-Z1", destination}).output.split('\n', Qt::SkipEmptyParts);
+        if (destination.endsWith(".zip")) {
+            // The files, as of a copy: folder entries end with "/".
+            QStringList names =
+                runTool("unzip", {"-Z1", destination}).output.split('\n', Qt::SkipEmptyParts);
+            names.removeIf([](const QString& name) { return name.endsWith('/'); });
+            return names;
+        }
         QStringList names;
         QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())

@@ -8,6 +8,8 @@
 #include "core/text/FormatSize.h"
 
 #include <QFileInfo>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace mirtavel::cli {
@@ -19,13 +21,17 @@ const QString kUsage = QStringLiteral(
 
 // The password comes from the environment or the terminal, never from the
 // arguments: those show in the process list.
-QString archivePassword(CliContext& context)
+SecretBytes archivePassword(CliContext& context)
 {
     keepSecretsOutOfDumps();
-    const QByteArray fromEnvironment = qgetenv("MIRTAVEL_ZIP_PASSWORD");
-    if (!fromEnvironment.isEmpty())
-        return QString::fromLocal8Bit(fromEnvironment);
-    return readSecretLine(context.err, QStringLiteral("Archive password: ")).value_or(QString());
+    const char* fromEnvironment = std::getenv("MIRTAVEL_ZIP_PASSWORD");
+    if (fromEnvironment && *fromEnvironment)
+        return SecretBytes(fromEnvironment, std::strlen(fromEnvironment));
+    QString typed =
+        readSecretLine(context.err, QStringLiteral("Archive password: ")).value_or(QString());
+    SecretBytes password = SecretBytes::fromText(typed);
+    wipeText(typed);
+    return password;
 }
 
 bool openArchive(CliContext& context, ZipArchiveReader& reader, const QString& archive)
@@ -141,11 +147,11 @@ int runRestore(CliContext& context, const QStringList& args)
     if (verb == QLatin1String("extract") && args.size() >= 3) {
         request.folder = args.at(2);
         request.entries = args.mid(3);
-        return restore(context, args.at(1), request);
+        return restore(context, args.at(1), std::move(request));
     }
     if (verb == QLatin1String("test") && args.size() == 2) {
         request.mode = RestoreRequest::Test;
-        return restore(context, args.at(1), request);
+        return restore(context, args.at(1), std::move(request));
     }
     return context.usage(kUsage);
 }

@@ -114,10 +114,8 @@ public:
             return true;
         }
         // Both engines keep a link as a link.
-        const QFileInfo info(file.path);
         ++m_preview.files;
-        m_preview.bytes +=
-            file.kind == SourceKind::Symlink ? info.symLinkTarget().toUtf8().size() : info.size();
+        m_preview.bytes += savedSize(file);
         return true;
     }
 

@@ -304,15 +304,16 @@ void FrmRestaura::openArchive(const QString& path)
     updateButtons();
 }
 
-bool FrmRestaura::askPassword(QString& password)
+bool FrmRestaura::askPassword(SecretBytes& password)
 {
     if (!m_reader.anyEncrypted())
         return true;
-    const std::optional<QString> typed = m_dialogs.password(this, windowTitle(), textOrEmpty(402));
+    std::optional<QString> typed = m_dialogs.password(this, windowTitle(), textOrEmpty(402));
     if (!typed)
         return false;
     keepSecretsOutOfDumps();
-    password = *typed;
+    password = SecretBytes::fromText(*typed);
+    wipeText(*typed);
     return true;
 }
 
@@ -405,6 +406,7 @@ void FrmRestaura::finishTask()
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
+    m_request.password.clear(); // kept no longer than its task
     m_progress->setVisible(false);
     m_cancel->setVisible(false);
     m_panels[0]->setText(m_result.errorText.isEmpty() || m_result.cancelled

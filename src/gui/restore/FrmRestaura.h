@@ -76,7 +76,7 @@ private:
     void extract(bool selectedOnly);
     void testArchive();
     void closeArchive();
-    bool askPassword(QString& password);
+    bool askPassword(SecretBytes& password);
     QStringList selectedEntries() const;
     void startTask(RestoreRequest request);
     void showProgress();

@@ -300,7 +300,8 @@ private slots:
         QVERIFY(unzip.waitForFinished());
         const QString root = "Root" + f.sources;
         QCOMPARE(QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-                 (QStringList{root + "/a.txt", root + "/sub/b.txt"})); // a.txt twice, stored once
+                 (QStringList{root + '/', root + "/a.txt", root + "/sub/",
+                              root + "/sub/b.txt"})); // a.txt twice, stored once
         QCOMPARE(f.onDisk().Destino, job.Destino);
     }
 
@@ -553,8 +554,10 @@ private slots:
             while (it.hasNext())
                 saved << it.next().mid(mirror.size() + 1);
         } else {
-            for (const QString& name : f.archiveNames(ownBackup))
-                saved << name.mid(QString("Root" + f.sources).size() + 1);
+            for (const QString& name : f.archiveNames(ownBackup)) {
+                if (!name.endsWith('/')) // folders hold no backup
+                    saved << name.mid(QString("Root" + f.sources).size() + 1);
+            }
         }
         saved.sort();
         QCOMPARE(saved, (QStringList{"a.txt", "sub/b.txt"}));

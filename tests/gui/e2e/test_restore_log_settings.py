@@ -73,7 +73,8 @@ def main():
         click_menu_arrow(s, s.find(name="Open", showing=True, root=restore))
         s.click(find_prefixed(s, "Docs: Docs.zip", "menu item"))
         listing = s.find(name="Archive contents", showing=True, root=restore)
-        s.wait_for(lambda: len(s.table_rows(listing)) == 2, "the entries of the archive")
+        # Two files and their two folders.
+        s.wait_for(lambda: len(s.table_rows(listing)) == 4, "the entries of the archive")
         rows = s.table_rows(listing)
         row = [r[0] for r in rows].index("report.txt")
         assert rows[row][1:3] == ["10 Bytes", "txt"], rows

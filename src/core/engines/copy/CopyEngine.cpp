@@ -14,20 +14,12 @@ namespace {
 constexpr int kCopyWarning = 244;
 constexpr std::int64_t kProgressStep = std::int64_t{64} << 20;
 
-// A local folder path without trailing separators ("/" stays "/").
-QString withoutTrailingSlash(QString folder)
-{
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
-}
-
 // Copies each file the walk takes to its mirrored place.
 class CopyVisitor final : public SourceVisitor
 {
 public:
-    CopyVisitor(EngineContext& context, const QString& destino)
-        : m_context(context), m_destino(destino)
+    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder = false)
+        : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder)
     {
         // A large file moves the progress on while it is copied, and a stop
         // asked meanwhile ends it there.
@@ -39,6 +31,8 @@ public:
 
     bool visit(const SourceFile& file) override
     {
+        if (!m_context.destinationFailure.isEmpty())
+            return false;
         // The files of one folder share their target folder.
         if (file.folder != m_sourceFolder || m_targetFolder.isEmpty()) {
             m_sourceFolder = file.folder;
@@ -49,7 +43,17 @@ public:
 
     void folderDone(const QString& folder) override
     {
-        FileCopier::copyFolderMetadata(folder, targetOf(folder));
+        const QString target = targetOf(folder);
+        // An empty folder is saved too; one that cannot be made is said as a
+        // file that cannot be copied is.
+        if (m_makesEveryFolder && m_context.destinationFailure.isEmpty()) {
+            const FileCopyResult made = m_copier.makeTargetFolder(target);
+            if (made.destinationFault)
+                m_context.destinationFailure = target + QLatin1Char('=') + made.error;
+            else if (!made.ok())
+                m_context.warnFile(kCopyWarning, folder, made.error);
+        }
+        FileCopier::copyFolderMetadata(folder, target);
     }
 
     // The folders above `folder` (up to, not with, "/") keep their bits and
@@ -111,6 +115,7 @@ private:
 
     EngineContext& m_context;
     const QString& m_destino;
+    const bool m_makesEveryFolder;
     FileCopier m_copier;
     QString m_sourceFolder;
     QString m_targetFolder;
@@ -149,7 +154,7 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
     if (QString problem = unusableDestination(destino); !problem.isEmpty())
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
-    CopyVisitor visitor(context, destino);
+    CopyVisitor visitor(context, destino, filter.keepsEveryFolder());
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
     if (!context.destinationFailure.isEmpty())
         return EntryOutcome::destinationFault();

@@ -1,5 +1,6 @@
 #include "core/engines/copy/FileCopy.h"
 
+#include "core/platform/NativeName.h"
 #include "core/platform/StaleTemporaries.h"
 
 #include <QFile>
@@ -266,7 +267,7 @@ int FileCopier::openFolder(const QString& folder)
     if (folder == m_folder && m_folderFd.valid())
         return 0;
     m_folder.clear();
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = nativeName(folder);
     int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         prepareExistingFolder(fd, native);
@@ -287,18 +288,17 @@ int FileCopier::openSource(const QString& source, int flags)
     // Files of one folder come one after the other: open them from the folder.
     const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
-        return ::open(QFile::encodeName(source).constData(), flags);
+        return ::open(nativeName(source).constData(), flags);
     const QString folder = slash == 0 ? QStringLiteral("/") : source.left(slash);
     if (folder != m_sourceFolder || !m_sourceFolderFd.valid()) {
         m_sourceFolder.clear();
         m_sourceFolderFd.reset(
-            ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!m_sourceFolderFd.valid())
-            return ::open(QFile::encodeName(source).constData(), flags);
+            return ::open(nativeName(source).constData(), flags);
         m_sourceFolder = folder;
     }
-    return ::openat(m_sourceFolderFd.get(), QFile::encodeName(source.mid(slash + 1)).constData(),
-                    flags);
+    return ::openat(m_sourceFolderFd.get(), nativeName(source.mid(slash + 1)).constData(), flags);
 }
 
 FileCopyResult FileCopier::copyBytes(int from, int to, const struct stat& info)
@@ -334,7 +334,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         return targetFailure(error);
 
     const int dirFd = m_folderFd.get();
-    const QByteArray finalName = QFile::encodeName(name);
+    const QByteArray finalName = nativeName(name);
     if (info.st_size >= m_asideFrom)
         return copyAside(from.get(), info, dirFd, finalName);
     // A small first copy is written under its own name: there is no old copy
@@ -406,10 +406,17 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
     return copied;
 }
 
+FileCopyResult FileCopier::makeTargetFolder(const QString& folder)
+{
+    if (const int error = openFolder(folder); error != 0)
+        return targetFailure(error);
+    return {};
+}
+
 FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder,
                                     const QString& name)
 {
-    const QByteArray native = QFile::encodeName(source);
+    const QByteArray native = nativeName(source);
     struct stat info
     {
     };
@@ -430,7 +437,7 @@ FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder
         return targetFailure(errno);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::utimensat(dirFd, tempName.constData(), times, AT_SYMLINK_NOFOLLOW);
-    if (::renameat(dirFd, tempName.constData(), dirFd, QFile::encodeName(name).constData()) != 0) {
+    if (::renameat(dirFd, tempName.constData(), dirFd, nativeName(name).constData()) != 0) {
         const int error = errno;
         ::unlinkat(dirFd, tempName.constData(), 0);
         return targetFailure(error);
@@ -452,11 +459,11 @@ void FileCopier::copyFolderMetadata(const QString& source, const QString& target
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(source).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(nativeName(source).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return;
     // Never through a link planted in the destination.
-    const UniqueFd fd(::open(QFile::encodeName(target).constData(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd fd(
+        ::open(nativeName(target).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
         return;
     // The sticky and group bits of a folder count too (a shared /tmp-like folder).

@@ -58,6 +58,9 @@ public:
     // Copies the symbolic link `source` itself (its target text, unresolved).
     FileCopyResult copyLink(const QString& source, const QString& folder, const QString& name);
 
+    // Makes the folder `folder` (and any missing above it) when it does not exist.
+    FileCopyResult makeTargetFolder(const QString& folder);
+
     // Gives `target` the permission bits and times of the folder `source`, when
     // both exist. Called once a folder's files are all copied: copying into a
     // folder changes its time.

@@ -1,8 +1,8 @@
 #include "core/engines/destinations/MirrorPaths.h"
 
+#include "core/platform/NativeName.h"
 #include "core/platform/UserFolders.h"
 
-#include <QFile>
 #include <filesystem>
 #include <system_error>
 
@@ -78,8 +78,8 @@ void MakeFolders(const QString& path)
     if (!isLocalPosix(path))
         return;
     std::error_code ignored;
-    std::filesystem::create_directories(
-        std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
+    std::filesystem::create_directories(std::filesystem::path(nativeName(path).toStdString()),
+                                        ignored);
 }
 
 QString ZipFileName(const QString& destino, int hour, const QString& documentsFolder)

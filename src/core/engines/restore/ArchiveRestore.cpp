@@ -3,6 +3,8 @@
 #include "core/engines/restore/RestorePaths.h"
 #include "core/engines/restore/ZipArchiveReader.h"
 #include "core/platform/AsideFile.h"
+#include "core/platform/NativeName.h"
+#include "core/platform/SecretBytes.h"
 #include "core/text/FormatSize.h"
 
 #include <QDir>
@@ -111,9 +113,10 @@ void setModified(int fd, const char* name, std::time_t modified)
         ::futimens(fd, times);
 }
 
-QByteArray nameIn(const QString& relative, const QString& parent)
+// The last part of a relative path, as the system names it.
+QByteArray lastPart(const QString& relative)
 {
-    return QFile::encodeName(relative.mid(parent.isEmpty() ? 0 : parent.size() + 1));
+    return nativeName(QStringView(relative).sliced(relative.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 // One restore: the chosen entries, read in archive order.
@@ -121,8 +124,7 @@ class Restore
 {
 public:
     Restore(ZipArchiveReader& reader, const RestoreRequest& request, const RestoreHooks& hooks)
-        : m_reader(reader), m_request(request), m_hooks(hooks),
-          m_password(request.password.toUtf8())
+        : m_reader(reader), m_request(request), m_hooks(hooks)
     {}
 
     RestoreResult run();
@@ -146,10 +148,14 @@ private:
     {
         return m_reader.entry(std::int64_t(index));
     }
-    const char* password() const { return m_password.isEmpty() ? nullptr : m_password.constData(); }
+    const char* password() const
+    {
+        return m_request.password.isEmpty() ? nullptr : m_request.password.data();
+    }
 
     void choose();
     bool passwordOpensArchive();
+    bool readsToTheEnd(zip_file_t* file);
     bool cancelled();
     void stop(int errorNumber, const QString& text);
     void fail(std::size_t index, RestoreFailure::Kind kind, const QString& reason);
@@ -161,7 +167,7 @@ private:
     void test();
     void extract();
     bool roomFor();
-    bool makeFolders(std::size_t index, const QString& relative);
+    UniqueFd makeFolders(std::size_t index, const QString& relative);
     void extractFile(std::size_t index, const QString& relative);
     void readLink(std::size_t index, const QString& relative);
     void makeLinks();
@@ -170,7 +176,6 @@ private:
     ZipArchiveReader& m_reader;
     const RestoreRequest& m_request;
     const RestoreHooks& m_hooks;
-    const QByteArray m_password;
     RestoreResult m_result;
     RestoreProgress m_progress;
     std::int64_t m_nextReport = kReportEvery;
@@ -180,6 +185,7 @@ private:
 
     // Extraction only.
     QString m_root;
+    UniqueFd m_rootFd; // every folder below is opened from it, never by its path
     mode_t m_umask = 022;
     QHash<QString, std::size_t> m_folderEntries; // relative folder path -> its entry
     QStringList m_createdFolders;
@@ -237,24 +243,58 @@ void Restore::choose()
     }
 }
 
-// All entries of an archive normally share one password: a wrong one stops the
-// restore before anything is written, in the library's words.
+// All entries of an archive normally share one password. An entry's verifier
+// holds only 2 bytes of its keys, which 1 wrong password in 65,536 passes, so
+// the password counts as right only once an entry reads back whole with it,
+// its authentication code included. The smallest encrypted entries are read
+// for that before anything is written: a wrong password stops the restore, in
+// the library's words. An entry that fails to read with a verifier that
+// passed may be damaged instead, so the next one is tried.
 bool Restore::passwordOpensArchive()
 {
-    const auto encrypted = std::find_if(m_chosen.begin(), m_chosen.end(), [this](std::size_t i) {
-        return info(i).encrypted && !info(i).isFolder;
-    });
-    if (encrypted == m_chosen.end())
+    std::vector<std::size_t> encrypted;
+    for (const std::size_t index : m_chosen) {
+        if (info(index).encrypted && !info(index).isFolder)
+            encrypted.push_back(index);
+    }
+    std::stable_sort(encrypted.begin(), encrypted.end(),
+                     [this](std::size_t a, std::size_t b) { return info(a).size < info(b).size; });
+    bool anyRead = false;
+    for (const std::size_t index : encrypted) {
+        ZipFileHandle file(zip_fopen_index_encrypted(m_reader.handle(), index, 0, password()));
+        if (!file) {
+            const zip_error_t* error = zip_get_error(m_reader.handle());
+            const int code = zip_error_code_zip(error);
+            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) {
+                stop(code, zipErrorText(error));
+                return false;
+            }
+            continue; // that entry's own trouble, reported with it
+        }
+        anyRead = true;
+        if (readsToTheEnd(file.get()))
+            return true;
+        if (m_result.cancelled)
+            return false;
+    }
+    if (!anyRead)
         return true;
-    ZipFileHandle file(zip_fopen_index_encrypted(m_reader.handle(), *encrypted, 0, password()));
-    if (file)
-        return true;
-    const zip_error_t* error = zip_get_error(m_reader.handle());
-    const int code = zip_error_code_zip(error);
-    if (code != ZIP_ER_NOPASSWD && code != ZIP_ER_WRONGPASSWD)
-        return true; // that entry's own trouble, reported with it
-    stop(code, zipErrorText(error));
+    stop(ZIP_ER_WRONGPASSWD, zipErrorText(ZIP_ER_WRONGPASSWD) +
+                                 QStringLiteral(": no encrypted entry reads back whole with it"));
     return false;
+}
+
+// Whether an open entry reads to its end without a fault; nothing is kept.
+bool Restore::readsToTheEnd(zip_file_t* file)
+{
+    QByteArray buffer(qsizetype(kPiece), Qt::Uninitialized);
+    for (;;) {
+        if (cancelled())
+            return false;
+        const zip_int64_t n = zip_fread(file, buffer.data(), kPiece);
+        if (n <= 0)
+            return n == 0;
+    }
 }
 
 bool Restore::cancelled()
@@ -316,6 +356,10 @@ Restore::ReadOutcome Restore::readEntry(std::size_t index, std::int64_t limit, c
         const zip_int64_t n = zip_fread(file.get(), buffer.data(), kPiece);
         if (n < 0)
             return readFailure(zip_file_get_error(file.get()));
+        if (n == 0 && total < info(index).size)
+            return {false, RestoreFailure::Corrupt,
+                    QStringLiteral("corrupt entry (less data than its size of %1 bytes)")
+                        .arg(info(index).size)};
         if (n == 0)
             return {true, RestoreFailure::Corrupt, {}};
         total += n;
@@ -364,6 +408,13 @@ void Restore::extract()
         stop(ZIP_ER_OPEN, QStringLiteral("cannot create %1").arg(m_request.folder));
         return;
     }
+    m_rootFd.reset(
+        ::open(nativeName(m_request.folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!m_rootFd.valid()) {
+        stop(ZIP_ER_OPEN,
+             QStringLiteral("cannot open %1: %2").arg(m_request.folder, systemError(errno)));
+        return;
+    }
     m_root = QFileInfo(m_request.folder).canonicalFilePath();
     if (!roomFor())
         return;
@@ -378,7 +429,7 @@ void Restore::extract()
         const QString relative = safeRelativePath(info(index).fullName);
         if (relative.isEmpty())
             fail(index, RestoreFailure::Refused, QStringLiteral("leads out of the folder"));
-        else if (info(index).isFolder && makeFolders(index, relative))
+        else if (info(index).isFolder && makeFolders(index, relative).valid())
             ++m_result.entriesRestored;
         else if (info(index).isLink)
             readLink(index, relative);
@@ -409,9 +460,10 @@ bool Restore::roomFor()
     return false;
 }
 
-// Makes the folders of `relative`; new ones get their stored bits (with the
-// owner's rights until the end, when finishFolders gives the stored ones).
-bool Restore::makeFolders(std::size_t index, const QString& relative)
+// Makes the folders of `relative` and opens the last; new ones get their
+// stored bits (with the owner's rights until the end, when finishFolders gives
+// the stored ones). Invalid when the entry failed.
+UniqueFd Restore::makeFolders(std::size_t index, const QString& relative)
 {
     const auto modeFor = [this](const QString& folder) -> mode_t {
         const auto entry = m_folderEntries.constFind(folder);
@@ -419,24 +471,19 @@ bool Restore::makeFolders(std::size_t index, const QString& relative)
             return 0777;
         return mode_t(info(*entry).unixMode & 0777) | S_IRWXU;
     };
-    const FolderOutcome outcome = makeFoldersInside(m_root, relative, modeFor, m_createdFolders);
+    FolderOutcome outcome = makeFoldersInside(m_rootFd.get(), relative, modeFor, m_createdFolders);
     if (outcome.reason.isEmpty())
-        return true;
+        return std::move(outcome.fd);
     fail(index, outcome.ledOut ? RestoreFailure::Refused : RestoreFailure::NotWritten,
          outcome.reason);
-    return false;
+    return UniqueFd();
 }
 
 void Restore::extractFile(std::size_t index, const QString& relative)
 {
-    const QString parent = parentOf(relative);
-    if (!makeFolders(index, parent))
-        return;
-    const QString folder = parent.isEmpty() ? m_root : m_root + QLatin1Char('/') + parent;
-    const UniqueFd dirFd(
-        ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dirFd = makeFolders(index, parentOf(relative));
     if (!dirFd.valid())
-        return fail(index, RestoreFailure::NotWritten, systemError(errno));
+        return;
 
     // Created with the stored bits under the umask from the first byte, so
     // the file is never more readable than it was stored.
@@ -453,7 +500,7 @@ void Restore::extractFile(std::size_t index, const QString& relative)
     if (!outcome.ok)
         return fail(index, outcome.kind, outcome.reason);
     setModified(fd, nullptr, info(index).modified);
-    if (QString why = file.commit(nameIn(relative, parent)); !why.isEmpty())
+    if (QString why = file.commit(lastPart(relative)); !why.isEmpty())
         return fail(index, RestoreFailure::NotWritten, why);
     ++m_result.entriesRestored;
     m_result.bytesRestored += info(index).size;
@@ -489,21 +536,14 @@ void Restore::makeLinks()
             fail(link.index, RestoreFailure::Refused, why);
             continue;
         }
-        const QString parent = parentOf(link.relative);
-        if (!makeFolders(link.index, parent))
+        const UniqueFd dirFd = makeFolders(link.index, parentOf(link.relative));
+        if (!dirFd.valid())
             continue;
-        const QString folder = parent.isEmpty() ? m_root : m_root + QLatin1Char('/') + parent;
-        const UniqueFd dirFd(
-            ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!dirFd.valid()) {
-            fail(link.index, RestoreFailure::NotWritten, systemError(errno));
-            continue;
-        }
         // Made under a temporary name and renamed, so an old file or link of
         // that name is replaced in one step.
         const QByteArray temporary = ".mvtmp-link-" + QByteArray::number(::getpid()) + '-' +
                                      QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const QByteArray name = nameIn(link.relative, parent);
+        const QByteArray name = lastPart(link.relative);
         if (::symlinkat(link.target.constData(), dirFd.get(), temporary.constData()) != 0 ||
             ::renameat(dirFd.get(), temporary.constData(), dirFd.get(), name.constData()) != 0) {
             fail(link.index, RestoreFailure::NotWritten, systemError(errno));
@@ -517,7 +557,8 @@ void Restore::makeLinks()
 }
 
 // Folders made by this restore get their stored bits and time once nothing
-// more is written into them, the deepest first.
+// more is written into them, the deepest first. Each is opened from the
+// extraction folder as it was made, with the owner's rights still on it.
 void Restore::finishFolders()
 {
     QStringList folders = m_createdFolders;
@@ -528,10 +569,15 @@ void Restore::finishFolders()
         const auto entry = m_folderEntries.constFind(folder);
         if (entry == m_folderEntries.cend())
             continue;
-        const QByteArray path = QFile::encodeName(m_root + QLatin1Char('/') + folder);
+        const FolderOutcome found = openFolderInside(m_rootFd.get(), folder);
+        if (!found.reason.isEmpty())
+            continue;
+        const UniqueFd fd(::openat(found.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid())
+            continue;
         if (const unsigned stored = info(*entry).unixMode & 0777; stored != 0)
-            ::chmod(path.constData(), mode_t(stored) & ~m_umask);
-        setModified(AT_FDCWD, path.constData(), info(*entry).modified);
+            ::fchmod(fd.get(), mode_t(stored) & ~m_umask);
+        setModified(fd.get(), nullptr, info(*entry).modified);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/SecretBytes.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,10 +21,10 @@ struct RestoreRequest
         Test,    // read the chosen entries back and check them; write nothing
     };
 
-    QString archivePath; // ignored when an open reader is given
-    QString folder;      // created when missing; ignored when testing
-    QString password;    // opens encrypted entries; empty for none
-    QStringList entries; // entry names or folder prefixes ("Root/docs"); empty for all
+    QString archivePath;  // ignored when an open reader is given
+    QString folder;       // created when missing; ignored when testing
+    SecretBytes password; // opens encrypted entries; empty for none
+    QStringList entries;  // entry names or folder prefixes ("Root/docs"); empty for all
     Mode mode = Extract;
 };
 

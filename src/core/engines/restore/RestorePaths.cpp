@@ -1,22 +1,14 @@
 #include "core/engines/restore/RestorePaths.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "core/platform/NativeName.h"
+
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace mirtavel {
-
-namespace {
-
-bool isInside(const QString& root, const QString& path)
-{
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
-} // namespace
 
 QString safeRelativePath(const QString& entryName)
 {
@@ -40,42 +32,85 @@ QString parentOf(const QString& relative)
     return slash < 0 ? QString() : relative.left(slash);
 }
 
-FolderOutcome makeFoldersInside(const QString& root, const QString& relative,
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why `name` in the folder `dirFd` could not be opened as a folder.
+FolderOutcome notAFolder(int dirFd, const QByteArray& name, const QString& walked, int error)
+{
+    struct stat info
+    {
+    };
+    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return {UniqueFd(), QStringLiteral("%1 is a link, not a folder").arg(walked), true};
+        if (!S_ISDIR(info.st_mode))
+            return {UniqueFd(), QStringLiteral("%1 is not a folder").arg(walked)};
+    }
+    return {UniqueFd(), QStringLiteral("cannot open %1: %2").arg(walked, systemError(error))};
+}
+
+FolderOutcome walkFolders(int rootFd, const QString& relative,
+                          const std::function<mode_t(const QString&)>* modeFor,
+                          QStringList* created)
+{
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd current(::openat(rootFd, ".", kFlags));
+    if (!current.valid())
+        return {UniqueFd(), QStringLiteral("cannot open the folder: %1").arg(systemError(errno))};
+    QString walked;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        walked += (walked.isEmpty() ? QString() : QStringLiteral("/")) + part;
+        const QByteArray name = nativeName(part);
+        int fd = ::openat(current.get(), name.constData(), kFlags);
+        if (fd < 0 && errno == ENOENT && modeFor) {
+            if (::mkdirat(current.get(), name.constData(), (*modeFor)(walked)) == 0)
+                *created << walked;
+            else if (errno != EEXIST)
+                return {UniqueFd(),
+                        QStringLiteral("cannot create %1: %2").arg(walked, systemError(errno))};
+            fd = ::openat(current.get(), name.constData(), kFlags);
+        }
+        if (fd < 0)
+            return notAFolder(current.get(), name, walked, errno);
+        current.reset(fd);
+    }
+    return {std::move(current), QString()};
+}
+
+} // namespace
+
+FolderOutcome openFolderInside(int rootFd, const QString& relative)
+{
+    return walkFolders(rootFd, relative, nullptr, nullptr);
+}
+
+FolderOutcome makeFoldersInside(int rootFd, const QString& relative,
                                 const std::function<mode_t(const QString&)>& modeFor,
                                 QStringList& created)
 {
-    QString current = root;
-    QString walked;
-    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        current += QLatin1Char('/') + part;
-        walked += (walked.isEmpty() ? QString() : QStringLiteral("/")) + part;
-        const QFileInfo info(current);
-        if (info.isSymLink() && !isInside(root, info.canonicalFilePath()))
-            return {QStringLiteral("%1 leads out of the folder").arg(walked), true};
-        if (info.exists() && !info.isDir())
-            return {QStringLiteral("%1 is not a folder").arg(walked)};
-        if (info.exists())
-            continue;
-        if (::mkdir(QFile::encodeName(current).constData(), modeFor(walked)) != 0 &&
-            errno != EEXIST)
-            return {QStringLiteral("cannot create %1: %2")
-                        .arg(walked, QString::fromLocal8Bit(std::strerror(errno)))};
-        created << walked;
-    }
-    return {};
+    return walkFolders(rootFd, relative, &modeFor, &created);
 }
 
 QString linkRefusal(const QString& root, const QString& relative, const QByteArray& target,
                     const QSet<QString>& linksToBe)
 {
     const QString leadsOut = QStringLiteral("link leads out of the folder");
-    const QString pointsTo = QString::fromUtf8(target);
+    const QString pointsTo = nameFromNative(target);
     if (pointsTo.isEmpty() || target.contains('\0') || pointsTo.startsWith(QLatin1Char('/')))
         return leadsOut;
     const auto isLink = [&](const QStringList& walked) {
         const QString path = walked.join(QLatin1Char('/'));
-        return linksToBe.contains(path) || QFileInfo(root + QLatin1Char('/') + path).isSymLink();
+        struct stat info
+        {
+        };
+        return linksToBe.contains(path) ||
+               (::lstat(nativeName(root + QLatin1Char('/') + path).constData(), &info) == 0 &&
+                S_ISLNK(info.st_mode));
     };
     const QString throughLink = QStringLiteral("link goes through another link");
     QStringList walked = parentOf(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);

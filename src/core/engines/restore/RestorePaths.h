@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/UniqueFd.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -16,19 +18,26 @@ QString safeRelativePath(const QString& entryName);
 // The folder part of a relative path, empty at the top.
 QString parentOf(const QString& relative);
 
-// Why folders could not be made: `ledOut` when the way went through a link
-// leading out of the folder. An empty reason means success.
+// A folder below the extraction folder, open, or why it is not: `ledOut` when
+// the way went through a link.
 struct FolderOutcome
 {
+    UniqueFd fd; // O_PATH, valid when the reason is empty
     QString reason;
     bool ledOut = false;
 };
 
-// Creates the folders of `relative` below `root` one by one, never through a
-// link that leads out of root. A new folder gets modeFor(its relative path),
-// under the umask. The relative paths of the folders made are added to
-// `created`.
-FolderOutcome makeFoldersInside(const QString& root, const QString& relative,
+// Opens the folder `relative` below the folder open in `rootFd`, one part at a
+// time from the descriptor of the part before (openat with O_NOFOLLOW), so
+// that no link on the way is ever followed, whoever puts one there: a link is
+// refused, as is a file that is not a folder. An empty `relative` opens the
+// root itself.
+FolderOutcome openFolderInside(int rootFd, const QString& relative);
+
+// The same, making the parts that are missing: a new folder gets
+// modeFor(its relative path), under the umask, and its relative path is added
+// to `created`.
+FolderOutcome makeFoldersInside(int rootFd, const QString& relative,
                                 const std::function<mode_t(const QString&)>& modeFor,
                                 QStringList& created);
 

@@ -1,6 +1,7 @@
 #include "core/engines/restore/ZipArchiveReader.h"
 
 #include "core/engines/restore/ArchiveRestore.h"
+#include "core/platform/NativeName.h"
 
 #include <QFile>
 #include <algorithm>
@@ -13,15 +14,37 @@ namespace {
 
 constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
 
+bool madeOnUnix(zip_t* archive, zip_uint64_t index, zip_uint32_t* attributes = nullptr)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t stored = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &stored) < 0 ||
+        system != ZIP_OPSYS_UNIX)
+        return false;
+    if (attributes)
+        *attributes = stored;
+    return true;
+}
+
 // The file type and permission bits of an entry made on a Unix system, else 0.
 unsigned unixAttributes(zip_t* archive, zip_uint64_t index)
 {
-    zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) < 0 ||
-        system != ZIP_OPSYS_UNIX)
-        return 0;
-    return attributes >> 16;
+    return madeOnUnix(archive, index, &attributes) ? attributes >> 16 : 0;
+}
+
+// An entry's name: UTF-8 where it is. A name of other bytes made on a Unix
+// system keeps its bytes (see nameFromNative), so that it comes back as it
+// was; one from another system is read in the old code page libzip guesses.
+QString entryName(zip_t* archive, zip_uint64_t index, const char* guessed)
+{
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (!raw)
+        return QString::fromUtf8(guessed);
+    QString name = nameFromNative(raw);
+    if (holdsRawBytes(name) && !madeOnUnix(archive, index))
+        return QString::fromUtf8(guessed);
+    return name;
 }
 
 // The exact modification time of the extended timestamp field, when the
@@ -42,7 +65,7 @@ std::time_t modificationTime(zip_t* archive, zip_uint64_t index, const zip_stat_
 ZipEntryInfo describe(zip_t* archive, zip_uint64_t index, const zip_stat_t& st)
 {
     ZipEntryInfo info;
-    info.fullName = QString::fromUtf8(st.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    info.fullName = entryName(archive, index, st.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
     info.isFolder = info.fullName.endsWith(QLatin1Char('/'));
     const unsigned attributes = unixAttributes(archive, index);
     info.isLink = S_ISLNK(attributes);
@@ -112,7 +135,7 @@ int ZipArchiveReader::extractAll(const QString& folder, const QString& password)
     m_refused.clear();
     RestoreRequest request;
     request.folder = folder;
-    request.password = password;
+    request.password = SecretBytes::fromText(password);
     const RestoreResult result = restoreArchive(*this, request);
     for (const RestoreFailure& failure : result.failures) {
         if (failure.kind == RestoreFailure::Refused)

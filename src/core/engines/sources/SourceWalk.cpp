@@ -3,10 +3,9 @@
 #include "core/engines/destinations/Destinations.h"
 #include "core/engines/sources/Masks.h"
 #include "core/engines/sources/MountCrossings.h"
+#include "core/platform/NativeName.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -68,6 +67,26 @@ QString unsavableReason(const SourceFile& file)
     if (file.kind == SourceKind::Special)
         return QStringLiteral("Not a regular file (socket, fifo or device); skipped");
     return QString();
+}
+
+std::int64_t savedSize(const SourceFile& file)
+{
+    struct stat info
+    {
+    };
+    const QByteArray path = nativeName(file.path);
+    const int looked = file.kind == SourceKind::Symlink ? ::lstat(path.constData(), &info)
+                                                        : ::stat(path.constData(), &info);
+    if (looked != 0)
+        return 0;
+    return info.st_size;
+}
+
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
 }
 
 namespace {
@@ -132,7 +151,7 @@ struct DirCloser
 // Lists one folder; hidden entries are listed too, "." and ".." are not.
 std::optional<QString> listFolder(const QString& folder, Listing& listing)
 {
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(nativeName(folder).constData()));
     if (!dir)
         return failureText(folder, errno);
     const QString head = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -147,7 +166,7 @@ std::optional<QString> listFolder(const QString& folder, Listing& listing)
         const auto kind = kindOf(::dirfd(dir.get()), *entry);
         if (!kind)
             continue;
-        const QString name = QFile::decodeName(rawName);
+        const QString name = nameFromNative(rawName);
         if (kind->isFolder)
             listing.folders.push_back({head + name, kind->device});
         else
@@ -163,7 +182,7 @@ std::optional<dev_t> deviceOf(const QString& folder)
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+    if (::stat(nativeName(folder).constData(), &info) != 0)
         return std::nullopt;
     return info.st_dev;
 }
@@ -182,6 +201,7 @@ public:
         if (auto failure = listFolder(folder, listing))
             return EntryOutcome::failed(*failure);
         m_context.feedback.ShowStatus(statusText(folder));
+        m_visitor.folderEntered(folder);
         for (const SourceFile& file : listing.files) {
             if (m_filter.takes(file) && !m_visitor.visit(file))
                 return EntryOutcome::stoppedByUser();

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace mirtavel {
 
@@ -31,6 +32,8 @@ public:
     virtual ~SourceVisitor() = default;
     // Returns false to end the walk early (reported as stopped).
     virtual bool visit(const SourceFile& file) = 0;
+    // Told when a folder is entered, before any of its files.
+    virtual void folderEntered(const QString& folder) { Q_UNUSED(folder); }
     // Told when a folder's files and sub-folders have all been walked.
     virtual void folderDone(const QString& folder) { Q_UNUSED(folder); }
     // Told of a sub-folder left out as the mount point of a file system that
@@ -58,6 +61,9 @@ public:
 
     bool takes(const SourceFile& file) const;
     bool enters(const QString& folder) const { return !m_leftOut.contains(folder); }
+    // Whether every folder the walk enters is saved, empty or not (a folder
+    // entry), or only those that hold a file taken (an extension entry).
+    bool keepsEveryFolder() const { return !m_byExtension; }
 
 private:
     SourceFilter() = default;
@@ -76,11 +82,20 @@ QStringList ownBackupsInside(const QString& folder, const QStringList& backups);
 // device. Links are kept as links by both engines. Empty when it can.
 QString unsavableReason(const SourceFile& file);
 
+// The bytes an engine saves of a file: its size (of the file a link leads to,
+// unless it is a link the walk met), or for a link the length of its target.
+// 0 when it is gone.
+std::int64_t savedSize(const SourceFile& file);
+
+// A folder as the walk names it, without separators at its end ("/" stays "/").
+QString withoutTrailingSlash(QString folder);
+
 // Walks the folder tree `folder`: for each folder its path goes to the status
 // line, then each of its files in listing order (hidden ones too) is offered
 // to the filter and, when taken, to the visitor; after every file the front end
 // may handle its events. Then each sub-folder in the same way. Links are never
-// followed (the folder itself may be one); no file is read. A sub-folder where
+// followed (the folder itself may be one); no file is read. Names are read as
+// their bytes (see nameFromNative), whatever their encoding. A sub-folder where
 // a kernel or runtime file system is mounted (/proc, /sys, /run below "/") is
 // left out without a word in the log; the folder itself is walked as named.
 // A folder that is missing or cannot be listed ends the whole walk with a

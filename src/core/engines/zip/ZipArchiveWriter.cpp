@@ -4,6 +4,7 @@
 #include "core/engines/zip/ZipFormat.h"
 #include "core/engines/zip/ZipPrecompressor.h"
 #include "core/engines/zip/ZipTemporaryFile.h"
+#include "core/platform/NativeName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +71,19 @@ int checkReadable(const QByteArray& nativePath, bool keepLink, int* systemErrno,
     return ZIP_ER_OK;
 }
 
+// A folder that can be looked at now, for a folder entry.
+int checkFolder(const QByteArray& nativePath, int* systemErrno)
+{
+    struct stat sb
+    {
+    };
+    if (::stat(nativePath.constData(), &sb) != 0)
+        *systemErrno = errno;
+    else if (!S_ISDIR(sb.st_mode))
+        *systemErrno = ENOTDIR;
+    return *systemErrno == 0 ? ZIP_ER_OK : ZIP_ER_OPEN;
+}
+
 int zlibLevel(int level)
 {
     switch (level) {
@@ -110,7 +124,9 @@ public:
         std::vector<ZipPrecompressor::Piece> pieces;
         for (const QueuedFile& file : writer.m_files) {
             m_firstSlots.push_back(pieces.size());
-            const std::size_t count = file.link ? 1 : pieceCount(file.orderedSize);
+            const std::size_t count = file.folder ? 0
+                                      : file.link ? 1
+                                                  : pieceCount(file.orderedSize);
             for (std::size_t i = 0; i < count; ++i) {
                 const bool last = i + 1 == count;
                 pieces.push_back({file.nativePath, std::int64_t(i) * kPieceSize,
@@ -151,17 +167,47 @@ private:
         return m_writer.fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, systemErrno));
     }
 
+    // The entry's name as stored: UTF-8, or the bytes of a name that is not.
+    static void nameEntry(ZipEntryRecord& entry, const QString& entryName)
+    {
+        entry.name = nativeName(entryName);
+        entry.textName = !holdsRawBytes(entryName);
+    }
+
+    // A folder entry holds no data: its bits and time, read now, as a file's are.
+    int writeFolder(const QueuedFile& file, std::size_t first)
+    {
+        struct stat sb
+        {
+        };
+        if (::stat(file.nativePath.constData(), &sb) != 0)
+            return leaveOut(file, first, first, ZIP_ER_OPEN, errno);
+        if (!S_ISDIR(sb.st_mode))
+            return leaveOut(file, first, first, ZIP_ER_OPEN, ENOTDIR);
+        ZipEntryRecord entry;
+        nameEntry(entry, file.entryName);
+        entry.mode = sb.st_mode;
+        entry.mtime = sb.st_mtime;
+        entry.localOffset = std::uint64_t(m_out.size());
+        if (const int error = m_out.append(localHeader(entry)))
+            return writeFailed(error);
+        m_central.push_back(std::move(entry));
+        return 0;
+    }
+
     int writeEntry(std::size_t index)
     {
         const QueuedFile& file = m_writer.m_files[index];
         const std::size_t first = m_firstSlots[index];
         const std::size_t end = m_firstSlots[index + 1];
+        if (file.folder)
+            return writeFolder(file, first);
         const ZipPrecompressor::Result& head = m_workers->wait(first);
         if (head.systemErrno != 0)
             return leaveOut(file, first, end, ZIP_ER_OPEN, head.systemErrno);
 
         ZipEntryRecord entry;
-        entry.name = file.entryName.toUtf8();
+        nameEntry(entry, file.entryName);
         entry.deflated = !head.stored;
         entry.deflateLevel = zlibLevel(m_writer.m_level);
         entry.encrypted = m_password.has_value();
@@ -269,6 +315,7 @@ void ZipArchiveWriter::discard()
     m_level = kZipNormal;
     m_progress = {};
     m_orderedBytes = 0;
+    m_orderedFolders = 0;
 }
 
 int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryName, Links links)
@@ -277,13 +324,15 @@ int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryN
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
     QueuedFile file;
     file.sourcePath = sourcePath;
-    file.nativePath = QFile::encodeName(sourcePath);
+    file.nativePath = nativeName(sourcePath);
     file.entryName = QString(entryName).replace(QLatin1Char('\\'), QLatin1Char('/'));
     file.followLink = links == Links::Follow;
+    file.folder = file.entryName.endsWith(QLatin1Char('/'));
 
     int systemErrno = 0;
-    if (const int code = checkReadable(file.nativePath, !file.followLink, &systemErrno, &file.link,
-                                       &file.orderedSize);
+    if (const int code = file.folder ? checkFolder(file.nativePath, &systemErrno)
+                                     : checkReadable(file.nativePath, !file.followLink,
+                                                     &systemErrno, &file.link, &file.orderedSize);
         code != ZIP_ER_OK)
         return fail(code, zipErrorText(code, systemErrno));
 
@@ -295,6 +344,7 @@ int ZipArchiveWriter::orderFile(const QString& sourcePath, const QString& entryN
     }
     m_entryIndex.insert(file.entryName, m_files.size());
     m_orderedBytes += file.orderedSize;
+    m_orderedFolders += file.folder ? 1 : 0;
     m_files.push_back(std::move(file));
     return 0;
 }
@@ -333,6 +383,7 @@ int ZipArchiveWriter::close()
     m_created = false;
     m_files.clear();
     m_entryIndex.clear();
+    m_orderedFolders = 0;
     return 0;
 }
 

@@ -68,7 +68,10 @@ public:
 
     // Queues a file under an entry name ("\" becomes "/"). The file must exist
     // and be readable now; it is read only at close(). The same entry name
-    // ordered again for the same file keeps the first.
+    // ordered again for the same file keeps the first. An entry name ending in
+    // "/" is a folder entry: `sourcePath` must be a folder, whose bits and time
+    // it keeps. A name that is not UTF-8 (see nameFromNative) is stored as its
+    // bytes, without the mark of a UTF-8 name, as zip does.
     int orderFile(const QString& sourcePath, const QString& entryName, Links links = Links::Keep);
 
     // Sets the method of every entry: level 0 stores, 1 to 3 deflate fastest,
@@ -85,8 +88,8 @@ public:
 
     QString lastErrorText() const { return m_lastErrorText; }
     const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
-    // Files that will be in the archive.
-    std::int64_t orderedFiles() const { return std::int64_t(m_files.size()); }
+    // Files that will be in the archive, folder entries not counted.
+    std::int64_t orderedFiles() const { return std::int64_t(m_files.size()) - m_orderedFolders; }
     // The sizes of the ordered files when they were ordered.
     std::int64_t orderedBytes() const { return m_orderedBytes; }
 
@@ -107,6 +110,7 @@ private:
         std::int64_t orderedSize = 0;
         bool link = false;       // stored as a link
         bool followLink = false; // read through a link put in its place
+        bool folder = false;     // a folder entry: no data
     };
     class Session;
     int fail(int errorNumber, const QString& text);
@@ -124,6 +128,7 @@ private:
     QString m_lastErrorText;
     Progress m_progress;
     std::int64_t m_orderedBytes = 0;
+    std::int64_t m_orderedFolders = 0;
     std::function<void(const Progress&)> m_progressHandler;
     std::function<bool()> m_cancelCheck;
     std::function<void(double)> m_fractionHandler;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace mirtavel {
 
@@ -40,11 +41,16 @@ void log(EngineContext& context, const QString& message, int logType)
 }
 
 // Appends each file and link the walk takes (links are stored as links);
-// anything else is reported and left out.
+// anything else is reported and left out. Folders are listed with a "/" at
+// their end, before what they hold (unzip gives a folder its bits and time only
+// then): all of them for a folder entry, empty ones too; for an extension entry
+// those that hold a file taken.
 class GatherVisitor final : public SourceVisitor
 {
 public:
-    GatherVisitor(EngineContext& context, QStringList& list) : m_context(context), m_list(list) {}
+    GatherVisitor(EngineContext& context, QStringList& list, bool everyFolder)
+        : m_context(context), m_list(list), m_everyFolder(everyFolder)
+    {}
 
     bool visit(const SourceFile& file) override
     {
@@ -55,9 +61,35 @@ public:
         return true;
     }
 
+    void folderEntered(const QString& folder) override
+    {
+        if (m_everyFolder)
+            m_list.append(folderPath(folder));
+        else
+            m_listedBefore.push_back(m_list.size());
+    }
+
+    void folderDone(const QString& folder) override
+    {
+        if (m_everyFolder)
+            return;
+        const qsizetype before = m_listedBefore.back();
+        m_listedBefore.pop_back();
+        if (m_list.size() > before)
+            m_list.insert(before, folderPath(folder));
+    }
+
 private:
+    static QString folderPath(const QString& folder)
+    {
+        const QString path = withoutTrailingSlash(folder);
+        return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    }
+
     EngineContext& m_context;
     QStringList& m_list;
+    const bool m_everyFolder;
+    std::vector<qsizetype> m_listedBefore; // the list's length as each open folder was entered
 };
 
 EntryOutcome gather(const QString& folder, const QString& destino, EngineContext& context,
@@ -67,7 +99,7 @@ EntryOutcome gather(const QString& folder, const QString& destino, EngineContext
         return EntryOutcome::done();
     if (!QFileInfo(folder).isDir())
         return EntryOutcome::failed(QStringLiteral("%1: no such folder").arg(folder));
-    GatherVisitor visitor(context, list);
+    GatherVisitor visitor(context, list, filter.keepsEveryFolder());
     return walkSourceTree(folder, filter, context, visitor);
 }
 

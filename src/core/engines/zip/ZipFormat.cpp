@@ -1,6 +1,7 @@
 #include "core/engines/zip/ZipFormat.h"
 
 #include <ctime>
+#include <sys/stat.h>
 
 namespace mirtavel {
 
@@ -15,6 +16,7 @@ constexpr std::uint16_t kFlagEncrypted = 1 << 0;
 constexpr std::uint16_t kFlagDeflateBest = 1 << 1;
 constexpr std::uint16_t kFlagDeflateFast = 1 << 2;
 constexpr std::uint16_t kFlagUtf8 = 1 << 11;
+constexpr std::uint32_t kDosFolder = 0x10;
 // AE-2 leaves out the checksum, which would tell too much of a tiny file.
 constexpr std::uint64_t kSmallestAe1Size = 20;
 
@@ -62,7 +64,7 @@ std::uint16_t versionNeeded(const ZipEntryRecord& entry)
 
 std::uint16_t flags(const ZipEntryRecord& entry)
 {
-    std::uint16_t value = kFlagUtf8;
+    std::uint16_t value = entry.textName ? kFlagUtf8 : 0;
     if (entry.encrypted)
         value |= kFlagEncrypted;
     if (entry.deflated && entry.deflateLevel <= 2)
@@ -100,6 +102,13 @@ std::uint32_t dosDateTime(std::time_t mtime)
     const auto date = std::uint32_t((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
     const auto time = std::uint32_t(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
     return date << 16 | time;
+}
+
+// The Unix type and bits, and the MS-DOS folder bit that readers on other
+// systems go by.
+std::uint64_t externalAttributes(const ZipEntryRecord& entry)
+{
+    return std::uint64_t(entry.mode) << 16 | (S_ISDIR(entry.mode) ? kDosFolder : 0);
 }
 
 // Extras both headers share: the modification time in UTC seconds, and the
@@ -157,7 +166,7 @@ QByteArray centralHeader(const ZipEntryRecord& entry)
     header.u16(method(entry)).u16(when & 0xffff).u16(when >> 16).u32(storedChecksum(entry));
     header.u32(sizes64 ? kMax32 : entry.compressedSize).u32(sizes64 ? kMax32 : entry.size);
     header.u16(std::uint64_t(entry.name.size())).u16(std::uint64_t(extras.size()));
-    header.u16(0).u16(0).u16(0).u32(std::uint64_t(entry.mode) << 16);
+    header.u16(0).u16(0).u16(0).u32(externalAttributes(entry));
     header.u32(offset64 ? kMax32 : entry.localOffset);
     return header.raw(entry.name).raw(extras).take();
 }

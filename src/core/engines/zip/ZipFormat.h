@@ -11,7 +11,8 @@ namespace mirtavel {
 // central directory.
 struct ZipEntryRecord
 {
-    QByteArray name; // UTF-8, "/" between folders
+    QByteArray name;      // "/" between folders; ends with "/" for a folder
+    bool textName = true; // the name is UTF-8 and marked so; else bytes left as they are
     bool deflated = false;
     int deflateLevel = 6;   // zlib's level, told in the flags
     bool encrypted = false; // WinZip AES-256

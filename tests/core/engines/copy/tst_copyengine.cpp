@@ -194,10 +194,11 @@ private slots:
         QCOMPARE(readFile(copyOf(QStringLiteral("a.doc"))), QByteArray("second"));
         QCOMPARE(ctx.filesDone, 6);
         QVERIFY(warnings().isEmpty());
-        // Nothing but the copies: no temporary names left behind.
-        QCOMPARE(treeOf(m_dst + QStringLiteral("/Root") + m_src),
-                 QStringList({QStringLiteral(".hidden"), QStringLiteral("Sub"),
-                              QStringLiteral("Sub/b.xls"), QStringLiteral("a.doc")}));
+        // Nothing but the copies, the empty folder too: no temporary names left behind.
+        QCOMPARE(
+            treeOf(m_dst + QStringLiteral("/Root") + m_src),
+            QStringList({QStringLiteral(".hidden"), QStringLiteral("Empty"), QStringLiteral("Sub"),
+                         QStringLiteral("Sub/b.xls"), QStringLiteral("a.doc")}));
     }
 
     void exceptions_data()
@@ -643,6 +644,8 @@ private slots:
         QTest::newRow("private folder") << "folder" << 0700u;
         QTest::newRow("shared folder") << "folder" << 0775u;
         QTest::newRow("read-only folder") << "folder" << 0555u;
+        QTest::newRow("empty private folder") << "empty" << 0700u;
+        QTest::newRow("empty read-only folder") << "empty" << 0555u;
     }
     void copiesKeepPermissionBitsAndTimes()
     {
@@ -651,6 +654,8 @@ private slots:
         const QString item = src(QStringLiteral("item"));
         if (kind == QLatin1String("folder"))
             writeTestFile(item + QStringLiteral("/inside"), "x");
+        else if (kind == QLatin1String("empty"))
+            QVERIFY(QDir().mkpath(item));
         else
             writeTestFile(item, kind == QLatin1String("large")
                                     ? QByteArray(kFirstCopyAsideFrom + 10, 'l')

@@ -86,6 +86,11 @@ private slots:
         QTest::newRow("no extension") << tmp << QStringLiteral("TMP") << false;
         QTest::newRow("dots before") << tmp << QStringLiteral("notes.v2.tmp") << true;
         QTest::newRow("hidden file") << tmp << QStringLiteral(".hidden.tmp") << true;
+        QTest::newRow("letters not after a dot") << tmp << QStringLiteral("notes.xtmp") << false;
+        QTest::newRow("letters ending a name") << tmp << QStringLiteral("atmp") << false;
+        QTest::newRow("name is only the extension") << tmp << QStringLiteral("tmp") << false;
+        QTest::newRow("hidden file named as the extension")
+            << tmp << QStringLiteral(".tmp") << true;
         QTest::newRow("written lower case")
             << QStringList{QStringLiteral("tmp")} << QStringLiteral("a.TMP") << true;
         QTest::newRow("written with a dot")

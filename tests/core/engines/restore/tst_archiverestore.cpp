@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <openssl/evp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -62,8 +63,8 @@ void damage(const QString& path, const QByteArray& marker)
     QVERIFY(writeTestFile(path, bytes));
 }
 
-// Makes the central directory list `name` with a smaller size than it holds.
-void understateSize(const QString& path, const QByteArray& name, quint32 size)
+// Makes the central directory list `name` with `size` bytes, whatever it holds.
+void listSizeAs(const QString& path, const QByteArray& name, quint32 size)
 {
     QByteArray bytes = readTestFile(path);
     for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0;
@@ -76,6 +77,39 @@ void understateSize(const QString& path, const QByteArray& name, quint32 size)
         }
     }
     QFAIL("entry not found");
+}
+
+// Where the data of the entry `name` begins, after its local header.
+qsizetype dataOffset(const QByteArray& archive, const QByteArray& name)
+{
+    const auto u16 = [&](qsizetype at) {
+        return qsizetype(quint8(archive.at(at))) | qsizetype(quint8(archive.at(at + 1))) << 8;
+    };
+    for (qsizetype at = archive.indexOf("PK\x03\x04"); at >= 0;
+         at = archive.indexOf("PK\x03\x04", at + 4)) {
+        if (archive.mid(at + 30, u16(at + 26)) == name)
+            return at + 30 + u16(at + 26) + u16(at + 28);
+    }
+    return -1;
+}
+
+// Gives the encrypted entry `name` the password verifier of `password`, as 1
+// wrong password in 65,536 has it: its keys stay those of the right one.
+void takeVerifierOf(const QString& path, const QByteArray& name, const QByteArray& password)
+{
+    QByteArray bytes = readTestFile(path);
+    const qsizetype salt = dataOffset(bytes, name);
+    QVERIFY(salt > 0);
+    unsigned char keys[66];
+    QCOMPARE(
+        PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
+                               reinterpret_cast<const unsigned char*>(bytes.constData()) + salt, 16,
+                               1000, sizeof keys, keys),
+        1);
+    QVERIFY(bytes.at(salt + 16) != char(keys[64]) || bytes.at(salt + 17) != char(keys[65]));
+    bytes[salt + 16] = char(keys[64]);
+    bytes[salt + 17] = char(keys[65]);
+    QVERIFY(writeTestFile(path, bytes));
 }
 
 // Bytes that hardly compress, so that reading them takes many pieces.
@@ -248,17 +282,20 @@ private slots:
                               {"../up.txt", "up"},
                               {"big.txt", QByteArray(100000, 'x')},
                               {"z.bin", noise(50000)},
+                              {"short.txt", QByteArray(3000, 's')},
                               {"c.txt", "last"}});
         damage(archive, "DAMAGE-ME");
         damage(archive, noise(50000).mid(20000, 16));
-        understateSize(archive, "big.txt", 1000);
+        listSizeAs(archive, "big.txt", 1000);
+        listSizeAs(archive, "short.txt", 4000);
         QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode != 0);
 
         const QString out = path(QStringLiteral("mixed"));
         const RestoreResult result = extract(archive, out);
         QVERIFY(result.errorText.isEmpty());
         QCOMPARE(treeOf(out), (QStringList{"a.txt", "c.txt"}));
-        QCOMPARE(failureNames(result), (QStringList{"b.txt", "../up.txt", "big.txt", "z.bin"}));
+        QCOMPARE(failureNames(result),
+                 (QStringList{"b.txt", "../up.txt", "big.txt", "z.bin", "short.txt"}));
         struct Expected
         {
             RestoreFailure::Kind kind;
@@ -267,13 +304,126 @@ private slots:
         const Expected expected[] = {{RestoreFailure::Corrupt, "corrupt entry (CRC error)"},
                                      {RestoreFailure::Refused, "leads out of the folder"},
                                      {RestoreFailure::Corrupt, "more data than its size"},
-                                     {RestoreFailure::Corrupt, "corrupt entry (CRC error)"}};
+                                     {RestoreFailure::Corrupt, "corrupt entry (CRC error)"},
+                                     {RestoreFailure::Corrupt, "less data than its size"}};
         for (std::size_t i = 0; i < std::size(expected); ++i) {
             QCOMPARE(result.failures.at(i).kind, expected[i].kind);
             QVERIFY2(result.failures.at(i).reason.contains(QLatin1String(expected[i].words)),
                      qPrintable(result.failures.at(i).reason));
         }
         QCOMPARE(readTestFile(out + QStringLiteral("/c.txt")), QByteArray("last"));
+    }
+
+    // What stands in the way of an entry is refused and named, and nothing is
+    // written through it or in its place.
+    void refusesWhatIsInTheWay_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("inTheWay"); // "file", or "link -> TARGET" of folder "d"
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("climbing out") << QByteArray("../up.txt") << QString()
+                                      << int(RestoreFailure::Refused) << "leads out of the folder";
+        QTest::newRow("absolute") << QByteArray("/tmp/mirtavel-abs.txt") << QString()
+                                  << int(RestoreFailure::Refused) << "leads out of the folder";
+        QTest::newRow("a file where a folder must be made")
+            << QByteArray("d/x.txt") << "file" << int(RestoreFailure::NotWritten)
+            << "d is not a folder";
+        QTest::newRow("a link leading out where a folder must be made")
+            << QByteArray("d/x.txt") << "link -> ../elsewhere" << int(RestoreFailure::Refused)
+            << "d is a link, not a folder";
+        QTest::newRow("a link leading inside where a folder must be made")
+            << QByteArray("d/e/x.txt") << "link -> inner" << int(RestoreFailure::Refused)
+            << "d is a link, not a folder";
+    }
+    void refusesWhatIsInTheWay()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, inTheWay);
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        const QString tag = QLatin1String(QTest::currentDataTag());
+        const QString base = path(QStringLiteral("way-") + tag);
+        const QString out = base + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(out + QStringLiteral("/inner")));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/elsewhere")));
+        if (inTheWay == QLatin1String("file"))
+            QVERIFY(writeTestFile(out + QStringLiteral("/d"), "a file"));
+        else if (!inTheWay.isEmpty())
+            QVERIFY(QFile::link(inTheWay.section(QStringLiteral(" -> "), 1), out + "/d"));
+        const QStringList before = treeOf(base);
+        const QString archive = base + QStringLiteral(".zip");
+        makeArchive(archive, {{entry, "x"}, {"fine.txt", "fine"}});
+
+        const RestoreResult result = extract(archive, out);
+        QCOMPARE(failureNames(result), QStringList{QString::fromUtf8(entry)});
+        QCOMPARE(int(result.failures.front().kind), kind);
+        QCOMPARE(result.failures.front().reason, reason);
+        QStringList after = before + QStringList{QStringLiteral("out/fine.txt")};
+        after.sort();
+        QCOMPARE(treeOf(base), after);
+        if (inTheWay == QLatin1String("file"))
+            QCOMPARE(readTestFile(out + QStringLiteral("/d")), QByteArray("a file"));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/mirtavel-abs.txt")));
+    }
+
+    // A password is right once an entry reads back whole with it; its 2-byte
+    // verifier alone lets 1 wrong password in 65,536 through.
+    void provesThePasswordBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("harm");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QStringList>("tree");
+        QTest::newRow("wrong password passing the smallest entry's verifier")
+            << "wrong"
+            << "verifier of one"
+            << "Wrong password provided" << QStringList{};
+        QTest::newRow("wrong password passing every verifier")
+            << "wrong"
+            << "verifier of all"
+            << "Wrong password provided: no encrypted entry reads back whole with it"
+            << QStringList{};
+        QTest::newRow("right password, its first entry damaged")
+            << "right"
+            << "damage" << QString()
+            << QStringList{"docs/", "docs/big.txt", "docs/sub/", "docs/sub/mid.txt"};
+    }
+    void provesThePasswordBeforeWriting()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, harm);
+        QFETCH(QString, errorText);
+        QFETCH(QStringList, tree);
+        const QString archive = path(QStringLiteral("proof.zip"));
+        makeArchive(archive,
+                    {{"docs/sub/small.txt", "small", 0, true},
+                     {"docs/sub/mid.txt", QByteArray(3000, 'm')},
+                     {"docs/big.txt", QByteArray(9000, 'b')}},
+                    "right");
+        if (harm == QLatin1String("verifier of one")) {
+            takeVerifierOf(archive, "docs/sub/small.txt", "wrong");
+        } else if (harm == QLatin1String("verifier of all")) {
+            for (const char* name : {"docs/sub/small.txt", "docs/sub/mid.txt", "docs/big.txt"})
+                takeVerifierOf(archive, name, "wrong");
+        } else {
+            QByteArray bytes = readTestFile(archive);
+            const qsizetype at = dataOffset(bytes, "docs/sub/small.txt") + 18;
+            bytes[at] = char(bytes.at(at) ^ 0x55);
+            QVERIFY(writeTestFile(archive, bytes));
+        }
+
+        const QString out = path(QStringLiteral("proof-") + QLatin1String(QTest::currentDataTag()));
+        RestoreRequest request;
+        request.archivePath = archive;
+        request.folder = out;
+        request.password = SecretBytes::fromText(password);
+        const RestoreResult result = restoreArchive(request);
+        QCOMPARE(result.errorText, errorText);
+        QCOMPARE(treeOf(out), tree);
+        QCOMPARE(QFileInfo::exists(out), !tree.isEmpty());
+        if (errorText.isEmpty())
+            QCOMPARE(failureNames(result), QStringList{QStringLiteral("docs/sub/small.txt")});
     }
 
     void testsEveryEntry_data()
@@ -297,6 +447,8 @@ private slots:
                                    << QStringLiteral("Not a zip archive") << QStringList{};
         QTest::newRow("bigger than it says")
             << QStringLiteral("size") << false << QString() << QString() << QStringList{"c.txt"};
+        QTest::newRow("smaller than it says")
+            << QStringLiteral("short") << false << QString() << QString() << QStringList{"c.txt"};
     }
     void testsEveryEntry()
     {
@@ -315,11 +467,13 @@ private slots:
         else if (harm == QLatin1String("truncate"))
             QVERIFY(writeTestFile(archive, readTestFile(archive).chopped(30)));
         else if (harm == QLatin1String("size"))
-            understateSize(archive, "c.txt", 100);
+            listSizeAs(archive, "c.txt", 100);
+        else if (harm == QLatin1String("short"))
+            listSizeAs(archive, "c.txt", 6000);
 
         RestoreRequest request;
         request.archivePath = archive;
-        request.password = password;
+        request.password = SecretBytes::fromText(password);
         request.mode = RestoreRequest::Test;
         const RestoreResult result = restoreArchive(request);
         QCOMPARE(result.errorText, errorText);
@@ -344,7 +498,7 @@ private slots:
         QCOMPARE(treeOf(out), QStringList{});
 
         // An entry listed small that holds more stops at its listed size.
-        understateSize(archive, "zeros.bin", 1000);
+        listSizeAs(archive, "zeros.bin", 1000);
         result = extract(archive, out);
         QVERIFY(result.errorText.isEmpty());
         QCOMPARE(failureNames(result), QStringList{QStringLiteral("zeros.bin")});

@@ -122,10 +122,18 @@ private slots:
         QVERIFY(ZipAddExt(src() + QLatin1Char('/'), dest, *m_context, QStringLiteral("TMP"), list)
                     .ok());
         // Exceptions hold for the folder entry only; the extension entry takes .tmp files.
-        QCOMPARE(list.size(), 1 + 3 + 2);
-        QVERIFY(!list.mid(1, 3)
+        // Folders come before what they hold: every folder of a folder entry, and
+        // of an extension entry those that hold a file taken.
+        QCOMPARE(list.size(), 1 + 5 + 4);
+        QVERIFY(!list.mid(1, 5)
                      .join(QLatin1Char(' '))
                      .contains(QStringLiteral(".tmp"), Qt::CaseInsensitive));
+        const QString folder = src() + QLatin1Char('/');
+        const QString sub = folder + QStringLiteral("sub/");
+        QCOMPARE(list.at(1), folder);
+        QVERIFY(list.indexOf(sub) < list.indexOf(sub + QStringLiteral("b.doc")));
+        QCOMPARE(list.at(6), folder);
+        QVERIFY(list.lastIndexOf(sub) < list.indexOf(sub + QStringLiteral("y.TMP")));
 
         BackUpJob j = job(dest);
         j.Comentario = QStringLiteral("Weekly copy");
@@ -140,8 +148,9 @@ private slots:
         QStringList expected;
         for (const QString& file : list)
             expected << ZipEntryName(file);
-        // one.txt comes as a file entry and again through its folder: stored once.
-        QCOMPARE(expected.removeDuplicates(), 1);
+        // one.txt comes as a file entry and again through its folder, and both
+        // walks give the two folders: each stored once.
+        QCOMPARE(expected.removeDuplicates(), 3);
         QCOMPARE(names(j.Destino), expected);
         QVERIFY(expected.first().startsWith(QStringLiteral("Root/")));
         for (const QString& file : list)
@@ -260,10 +269,10 @@ private slots:
         const QString dest = path(QStringLiteral("out"));
         QVERIFY(ZipAddFolder(src() + QStringLiteral("/sub"), dest, *m_context, list).ok());
         QVERIFY(ZipAddFolder(src() + QStringLiteral("/sub"), dest, *m_context, list).ok());
-        QCOMPARE(list.size(), 4);
+        QCOMPARE(list.size(), 6);
         BackUpJob j = job(dest + QStringLiteral("/dup.zip"));
         QVERIFY(MakeZip(list, j, *m_context, m_clock));
-        QCOMPARE(names(j.Destino).size(), 2);
+        QCOMPARE(names(j.Destino).size(), 3);
         QVERIFY(logLinesWith(QStringLiteral("Unable")).isEmpty());
     }
 
