@@ -66,29 +66,44 @@ QString LogMe::logPath(const QString& backUpName) const
     return QDir(m_folder).filePath(backUpName + QLatin1String(".LOG"));
 }
 
+bool LogMe::append(const QString& path, const QString& message, int logType)
+{
+    QFile file(path);
+    const bool isNew = !file.exists();
+    // A log names the files of a backup: it is the user's alone from its
+    // first byte. One that exists keeps the bits it has.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (written && isNew) {
+        const QByteArray banner = logBanner();
+        written = file.write(banner) == banner.size();
+    }
+    if (written) {
+        const QByteArray entry = logEntry(m_clock.now(), logType, message);
+        // The entry reaches the file only once flushed; a full disk says so there.
+        written = file.write(entry) == entry.size() && file.flush();
+    }
+    if (!written)
+        m_writeFailure = path + QLatin1String(": ") + file.errorString();
+    return written;
+}
+
 bool LogMe::SaveToLog(const QString& message, const QString& backUpName, int logType,
                       int saveType) noexcept
 {
     Q_UNUSED(saveType);
     if (logType >= kLogError && logType <= kLogInformation)
         ++m_asked[static_cast<std::size_t>(logType)];
+    try {
+        if (logType == kLogError && m_firstError.isEmpty())
+            m_firstError = message;
+    } catch (...) {
+    }
     if (LOGLevelAtual == 0 || (LOGLevelAtual == 1 && logType == kLogInformation))
         return false;
     try {
         const QString path = logPath(backUpName);
-        if (path.isEmpty())
-            return false;
-        QFile file(path);
-        const bool isNew = !file.exists();
-        // A log names the files of a backup: it is the user's alone from its
-        // first byte. One that exists keeps the bits it has.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-        if (isNew && file.write(logBanner()) < 0)
-            return false;
-        const QByteArray entry = logEntry(m_clock.now(), logType, message);
-        return file.write(entry) == entry.size();
+        return !path.isEmpty() && append(path, message, logType);
     } catch (...) {
         return false;
     }

@@ -30,7 +30,8 @@ public:
     std::int16_t LOGLevelAtual = 0;
 
     // Appends one entry, creating the file with its banner first. False when the
-    // level keeps the entry out or it cannot be written; never throws.
+    // level keeps the entry out or it cannot be written (writeFailure() then
+    // says why); never throws.
     bool SaveToLog(const QString& message, const QString& backUpName, int logType,
                    int saveType = kSaveAppend) noexcept;
 
@@ -43,10 +44,25 @@ public:
     // Entries asked for since the last reset, by LogType, whether or not the
     // level let them into the file: what a run reports as its outcome.
     int askedCount(int logType) const;
-    void resetCounts() { m_asked = {}; }
+    // The first error line asked for since the last reset: what a run gives as
+    // the cause of its failure. Empty when there was none.
+    const QString& firstError() const { return m_firstError; }
+    // Why an entry the level let through could not be written since the last
+    // reset: the log's path and the system's reason. Empty when all were.
+    const QString& writeFailure() const { return m_writeFailure; }
+    void resetCounts()
+    {
+        m_asked = {};
+        m_firstError.clear();
+        m_writeFailure.clear();
+    }
 
 private:
+    bool append(const QString& path, const QString& message, int logType);
+
     std::array<int, 4> m_asked{};
+    QString m_firstError;
+    QString m_writeFailure;
     QString m_folder;
     const Clock& m_clock;
 };

@@ -7,6 +7,9 @@ namespace mirtavel {
 
 namespace {
 
+// Far more than any file-system table holds; a huge file is not read whole.
+constexpr qint64 kMostFstabBytes = 1 << 20;
+
 // mountinfo writes blanks, tabs, newlines and backslashes of a path as \ooo.
 QString unescapeOctal(const QByteArray& field)
 {
@@ -58,12 +61,37 @@ std::vector<MountPoint> parseMountInfo(const QByteArray& text)
     return mounts;
 }
 
+std::vector<QString> parseFstab(const QByteArray& text)
+{
+    // "UUID=1234 /data ext4 defaults,noauto 0 2"; fstab escapes blanks as \040.
+    std::vector<QString> points;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype comment = line.indexOf('#');
+        const QByteArray content = (comment < 0 ? line : line.left(comment)).simplified();
+        const QList<QByteArray> fields = content.split(' ');
+        if (fields.size() < 3 || fields.at(2) == "swap")
+            continue;
+        const QString point = unescapeOctal(fields.at(1));
+        if (point.startsWith(QLatin1Char('/')))
+            points.push_back(point);
+    }
+    return points;
+}
+
 std::vector<MountPoint> SystemMountTable::mounts() const
 {
     QFile file(QStringLiteral("/proc/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return parseMountInfo(file.readAll());
+}
+
+std::vector<QString> SystemMountTable::fstabMountPoints() const
+{
+    QFile file(QStringLiteral("/etc/fstab"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parseFstab(file.read(kMostFstabBytes));
 }
 
 } // namespace mirtavel
