@@ -46,7 +46,7 @@ bool reportEntries(CliContext& context, const QString& folder, const BackUpJob& 
         }
         if (!entry.ownBackups.isEmpty())
             report.warnings << ownBackupsText(entry, exam.media.destination);
-        const EntryPreview preview = previewEntry(job, entry, engines);
+        const EntryPreview preview = previewEntry(job, entry, exam.media.destination, engines);
         context.out << filesText(preview);
         report.warnings << preview.warnings;
         if (preview.failure.isEmpty()) {

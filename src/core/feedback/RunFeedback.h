@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/feedback/RunOutcome.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -32,6 +34,9 @@ public:
     // Called after each file and while waiting: the front end may handle its
     // events. Returns false when the run is asked to stop.
     virtual bool yield() = 0;
+    // A job that was due has ended its run (after its job file and the grid
+    // were updated, before any shutdown step), and how.
+    virtual void runEnded(const QString& /*nome*/, const RunOutcome& /*outcome*/) {}
 };
 
 // Feedback that shows nothing and never asks to stop.

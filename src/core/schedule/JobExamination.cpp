@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -53,7 +54,33 @@ QString existenceProblem(const QString& path, bool wantFolder)
     return QString();
 }
 
-EntryExamination examineEntry(int index, const QString& local, const QString& kind)
+// Why a source that exists holds no file system although one belongs there:
+// below a mount point of /etc/fstab that is not mounted, or an empty mount
+// point of a removable medium. Such a folder is empty or stale, never the data.
+QString notMountedProblem(const QString& folder, const MountTable& table)
+{
+    const std::vector<MountPoint> mounted = table.mounts();
+    if (mounted.empty())
+        return QString(); // nothing to tell by
+    const QString path = resolvedPath(QDir::cleanPath(folder));
+    const auto isMounted = [&](const QString& point) {
+        return std::any_of(mounted.begin(), mounted.end(),
+                           [&](const MountPoint& mount) { return mount.path == point; });
+    };
+    for (const QString& listed : table.fstabMountPoints()) {
+        const QString point = QDir::cleanPath(listed);
+        if (isAtOrBelow(path, point) && !isMounted(point))
+            return QStringLiteral("not mounted");
+    }
+    const QDir::Filters anything =
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (!missingMedium(path, mounted).isEmpty() && QDir(path).isEmpty(anything))
+        return QStringLiteral("not mounted");
+    return QString();
+}
+
+EntryExamination examineEntry(int index, const QString& local, const QString& kind,
+                              const MountTable& mounts)
 {
     EntryExamination entry;
     entry.index = index;
@@ -74,6 +101,9 @@ EntryExamination examineEntry(int index, const QString& local, const QString& ki
         entry.problem =
             QStringLiteral("unknown kind %1 (folder, file or ext)").arg(quotedValue(kind));
     }
+    if (entry.runs())
+        entry.problem = notMountedProblem(
+            entry.folder.isEmpty() ? QFileInfo(local).path() : entry.folder, mounts);
     return entry;
 }
 
@@ -102,8 +132,11 @@ QStringList ownBackupsOf(const BackUpJob& job, const QString& unversioned)
 class PreviewVisitor final : public SourceVisitor
 {
 public:
-    PreviewVisitor(EntryPreview& preview, int warningText)
-        : m_preview(preview), m_warningText(warningText)
+    // `copyDestination` is empty for an archive, which is written whole
+    // beside the previous one.
+    PreviewVisitor(EntryPreview& preview, int warningText, QString copyDestination)
+        : m_preview(preview), m_warningText(warningText),
+          m_copyDestination(std::move(copyDestination))
     {}
 
     bool visit(const SourceFile& file) override
@@ -115,7 +148,9 @@ public:
         }
         // Both engines keep a link as a link.
         ++m_preview.files;
-        m_preview.bytes += savedSize(file);
+        const std::int64_t size = savedSize(file);
+        m_preview.bytes += size;
+        m_preview.bytesNeeded += std::max<std::int64_t>(0, size - earlierCopySize(file));
         return true;
     }
 
@@ -125,8 +160,22 @@ public:
     }
 
 private:
+    std::int64_t earlierCopySize(const SourceFile& file) const
+    {
+        if (m_copyDestination.isEmpty())
+            return 0;
+        struct stat info
+        {
+        };
+        const QString target = m_copyDestination + MirrorFolder(file.path) + file.name;
+        if (::lstat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            return 0;
+        return info.st_size;
+    }
+
     EntryPreview& m_preview;
     int m_warningText;
+    QString m_copyDestination;
 };
 
 } // namespace
@@ -140,7 +189,8 @@ bool JobExamination::nothingToSave() const
     return true;
 }
 
-JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media)
+JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media,
+                              const MountTable& mounts)
 {
     JobExamination exam;
     exam.media = media;
@@ -154,7 +204,7 @@ JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media)
         if (local.isEmpty())
             continue;
         EntryExamination entry =
-            examineEntry(j, local, job.LocalTipo.at(static_cast<std::size_t>(j)));
+            examineEntry(j, local, job.LocalTipo.at(static_cast<std::size_t>(j)), mounts);
         if (entry.runs() && !entry.folder.isEmpty())
             entry.ownBackups = ownBackupsInside(entry.folder, exam.ownBackups);
         // An archive is in the way of an extension entry only when it has that extension.
@@ -169,7 +219,7 @@ JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media)
 
 JobExamination examineJob(const BackUpJob& job, const MediaPlace& place)
 {
-    return examineSources(job, examineDestination(job.Destino, job.Versions, place));
+    return examineSources(job, examineDestination(job.Destino, job.Versions, place), place.mounts);
 }
 
 QString entryProblemText(const BackUpJob& job, const EntryExamination& entry)
@@ -199,19 +249,25 @@ QString shortPasswordText()
     return textOrEmpty(kShortPasswordText);
 }
 
+QString emptyEntryText(const BackUpJob& job, const EntryExamination& entry)
+{
+    return entryFailureText(job, entry, QStringLiteral("no file to save"));
+}
+
 QString nothingSavedText()
 {
     return textOrEmpty(kNothingSavedText);
 }
 
 EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
-                          EngineContext& context)
+                          const QString& destination, EngineContext& context)
 {
     EntryPreview preview;
     if (!entry.runs())
         return preview;
     const bool archive = isArchiveJob(job);
-    PreviewVisitor visitor(preview, archive ? kGatherWarningText : kCopyWarningText);
+    PreviewVisitor visitor(preview, archive ? kGatherWarningText : kCopyWarningText,
+                           archive ? QString() : withTrailingSeparator(destination));
     if (entry.kind == QLatin1String("file")) {
         // The user named this file: a link is followed to the file it names.
         const QFileInfo info(entry.local);

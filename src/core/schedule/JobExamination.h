@@ -43,8 +43,11 @@ struct JobExamination
 // The media check and the sources of a job, as a run would find them now.
 JobExamination examineJob(const BackUpJob& job, const MediaPlace& place);
 
-// The sources of a job whose medium passed the media check with `media`.
-JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media);
+// The sources of a job whose medium passed the media check with `media`. A
+// source whose file system is not mounted (a mount point of /etc/fstab, or an
+// empty mount point of a removable medium) cannot run, as a missing one.
+JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media,
+                              const MountTable& mounts);
 
 // The warning line a run logs for an entry that cannot run: the engine's
 // left-out line, naming the entry and the reason.
@@ -56,6 +59,8 @@ QString entryFailureText(const BackUpJob& job, const EntryExamination& entry,
 QString ownBackupsText(const EntryExamination& entry, const QString& destination);
 // The warning line of a password too short to encrypt.
 QString shortPasswordText();
+// The warning line of an entry that ran to its end and found no file to save.
+QString emptyEntryText(const BackUpJob& job, const EntryExamination& entry);
 // The error line of a run that could save none of its sources.
 QString nothingSavedText();
 
@@ -65,11 +70,15 @@ struct EntryPreview
 {
     std::int64_t files = 0;
     std::int64_t bytes = 0;
+    std::int64_t bytesNeeded =
+        0; // the room they take at the destination, less the copies they replace
     QStringList warnings;
     QString failure;     // the walk would end early, and why
     QStringList leftOut; // sub-folders left out as kernel or runtime mounts: "/proc (proc)"
 };
+// `destination` is where this run's backup goes: a copy there replaces the
+// earlier copy of its file, so only what it adds needs room.
 EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
-                          EngineContext& context);
+                          const QString& destination, EngineContext& context);
 
 } // namespace mirtavel

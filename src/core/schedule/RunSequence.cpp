@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,7 @@ constexpr int kStartText = 250;
 constexpr int kEndText = 251;
 constexpr int kInvalidMediaText = 255;
 constexpr int kDestinationFailedText = 270;
+constexpr int kStepFailedText = 280;
 constexpr int kArchiveWaitSeconds = 15;
 constexpr unsigned long kLockPollMilliseconds = 200;
 
@@ -59,6 +61,10 @@ public:
             m_stopped = true;
         return !m_stopped;
     }
+    void runEnded(const QString& nome, const RunOutcome& outcome) override
+    {
+        m_inner.runEnded(nome, outcome);
+    }
 
 private:
     RunFeedback& m_inner;
@@ -85,11 +91,12 @@ QString scannedFile(const BackUpJob& job, const QString& readFrom)
 class Run
 {
 public:
-    Run(RunServices& services, BackUpJob& record, QString saveName, QString scanned)
+    Run(RunServices& services, BackUpJob& record, QString saveName, QString scanned, bool inOutage)
         : s(services), job(record), feedback(services.feedback), m_saveName(std::move(saveName)),
           m_fileExisted(
               !services.files.ReadBK(m_saveName + QLatin1String(kJobFileExtension)).missing),
-          m_scanned(std::move(scanned)), m_scannedExisted(!services.files.ReadBK(m_scanned).missing)
+          m_scanned(std::move(scanned)),
+          m_scannedExisted(!services.files.ReadBK(m_scanned).missing), m_inOutage(inOutage)
     {}
 
     RunServices& s;
@@ -98,42 +105,67 @@ public:
     RunOutcome outcome;
     QElapsedTimer elapsed; // the time the run takes, for its summary
 
+    // What the front end, the alerts and the shutdown step do never changes the run.
+    static void aside(const std::function<void()>& work) noexcept
+    {
+        try {
+            work();
+        } catch (...) {
+        }
+    }
+
     void busy(bool on)
     {
         if (m_busy == on)
             return;
         m_busy = on;
-        step([&] { feedback.Trabalhando(on); });
+        aside([&] { feedback.Trabalhando(on); });
     }
 
-    // A step that fails switches the busy indicator off; the run goes on.
-    void step(const std::function<void()>& work)
+    // A step of the run. One that ends in an exception (no memory, no thread
+    // to be had) fails the run: its text is the error line, and no engine
+    // works after it. False when it threw.
+    bool step(const std::function<void()>& work)
     {
+        QString what;
         try {
             work();
+            return true;
+        } catch (const std::exception& e) {
+            what = QString::fromLocal8Bit(e.what());
         } catch (...) {
-            if (m_busy) {
-                m_busy = false;
-                try {
-                    feedback.Trabalhando(false);
-                } catch (...) {
-                }
-            }
+            what = QStringLiteral("unknown exception");
         }
+        outcome.stepFailed = true;
+        fail(textOrEmpty(kStepFailedText) + what);
+        busy(false);
+        return false;
+    }
+
+    // Whether the engines must not go on: stopped, the destination failed, or a
+    // step threw.
+    bool halted() const
+    {
+        return feedback.stopped() || outcome.destinationFailed || outcome.stepFailed;
     }
 
     void log(int textNumber, int type) { s.log.SaveToLog(textOrEmpty(textNumber), job.Nome, type); }
     void warn(const QString& message) { s.log.SaveToLog(message, job.Nome, kLogWarning); }
-    void alert(int textNumber) { alert(textOrEmpty(textNumber)); }
+    // The alert of a failed run: once, and only when the job enters the failed
+    // state; a job already failing is in the same outage.
     void alert(const QString& message)
     {
-        step([&] { s.alerts.SendAlert(job, message); });
+        if (m_inOutage || outcome.newOutage)
+            return;
+        outcome.newOutage = true;
+        aside([&] { s.alerts.SendAlert(job, message); });
     }
     // An error that fails the run: logged, alerted and kept for the front end.
     void fail(const QString& message)
     {
         s.log.SaveToLog(message, job.Nome, kLogError);
-        outcome.failure = message;
+        if (outcome.failure.isEmpty())
+            outcome.failure = message;
         alert(message);
     }
 
@@ -169,23 +201,103 @@ public:
         return isDue(again, s.clock.now());
     }
 
+    // The media check, the engines and the record of the result. True when the
+    // run went to its end; false when the media check failed or it was stopped.
+    bool carryOut()
+    {
+        const QString savedDestino = job.Destino;
+        const MediaPlace place{s.mounts, s.files.folder(), s.clock.now().date()};
+        MediaVerdict media;
+        media.failure = QStringLiteral("the destination cannot be examined");
+        // The log says why once per outage, and whenever the job is started by hand.
+        const bool sayWhy = !m_inOutage || job.RunNow == kTrue;
+        step([&] { media = CheckDestino(job, s.log, place, sayWhy); });
+        if (!media.ok()) {
+            job.BIcon = kStateMediaFailed;
+            job.Destino = savedDestino;
+            outcome.mediaFailed = true;
+            if (outcome.failure.isEmpty())
+                outcome.failure = media.logMessage(savedDestino);
+            alert(textOrEmpty(kInvalidMediaText));
+            // Ultimo and Proximo stay: the job is tried again at the next scan.
+            writeBack(false);
+            busy(false);
+            aside([&] { feedback.DrawGRID(); });
+            return false;
+        }
+
+        log(kStartText, kLogInformation);
+        JobExamination sources;
+        step([&] { sources = examineSources(job, media, s.mounts); });
+        if (sources.shortPassword)
+            warn(shortPasswordText());
+        EngineContext engines{s.log, feedback, job.Nome, Excecoes::fromJob(job)};
+        engines.ownBackups = sources.ownBackups;
+        if (!halted()) {
+            if (job.Tipo != 0)
+                runArchive(sources, engines);
+            else
+                runCopies(sources, engines);
+        }
+        countEngines(engines);
+
+        if (feedback.stopped() && !outcome.stepFailed) {
+            // An interrupted backup is no backup: nothing is recorded, and the job
+            // stays due so that it runs again.
+            job.Destino = savedDestino;
+            outcome.stopped = true;
+            busy(false);
+            return false;
+        }
+
+        const QDateTime now = s.clock.now();
+        step([&] { job.Ultimo = SerialDateTime::fromDateTime(now); });
+        step([&] { job.Proximo = CalcProximo(job, now); });
+        step([&] {
+            if (job.ScheduleType)
+                job.Hora = SerialDateTime::fromTimeOfDay(job.Proximo.time());
+        });
+        // A failed run shows so until a run succeeds.
+        job.BIcon = outcome.failed() ? kStateMediaFailed : CalcIcone(job);
+        job.Destino = savedDestino;
+        writeBack(true);
+        log(kEndText, kLogInformation);
+        busy(false);
+        aside([&] { feedback.DrawGRID(); });
+        return true;
+    }
+
+    // The outcome as the front end gets it.
+    RunOutcome end()
+    {
+        if (elapsed.isValid())
+            outcome.milliseconds = elapsed.elapsed();
+        outcome.errors = s.log.askedCount(kLogError);
+        outcome.warnings = s.log.askedCount(kLogWarning);
+        outcome.logFailure = s.log.writeFailure();
+        aside([&] { s.feedback.runEnded(job.Nome, outcome); });
+        return outcome;
+    }
+
+private:
     // How one source entry is handed to an engine, by its kind.
     struct EntryHandlers
     {
         std::function<EntryOutcome(const QString& local)> folder;
         std::function<EntryOutcome(const QString& local)> file;
         std::function<EntryOutcome(const QString& folder, const QString& ext)> ext;
+        std::function<std::int64_t()> filesFound; // so far, by the engine
     };
 
     // Each non-empty source entry in index order. One that cannot run (missing,
-    // relative, of an unknown kind) is a warning and saves nothing; one that
-    // ends early is a warning, switches the busy indicator off and the run goes
-    // on with the next. A destination that fails ends them all.
+    // not mounted, relative, of an unknown kind), one that ends early and one
+    // that finds no file to save are warnings; the run goes on with the next.
+    // A destination that fails, or a step that throws, ends them all.
     void forEachEntry(const JobExamination& sources, EngineContext& engines,
                       const EntryHandlers& handle)
     {
         for (const EntryExamination& entry : sources.entries) {
-            if (feedback.stopped() || outcome.destinationFailed)
+            if (halted())
                 return;
             if (!entry.runs()) {
                 // A file entry names one file: it is left out like any other.
@@ -196,33 +308,37 @@ public:
             }
             if (!entry.ownBackups.isEmpty())
                 warn(ownBackupsText(entry, sources.media.destination));
+            const std::int64_t foundBefore = handle.filesFound();
+            const int warningsBefore = s.log.askedCount(kLogWarning);
             EntryOutcome result;
-            bool ended = false;
-            step([&] {
+            const bool ended = step([&] {
                 if (entry.kind == QLatin1String("folder"))
                     result = handle.folder(entry.local);
                 else if (entry.kind == QLatin1String("file"))
                     result = handle.file(entry.local);
                 else
                     result = handle.ext(entry.folder, entry.extension);
-                ended = true;
             });
+            if (!ended)
+                return;
             if (result.destinationFailed) {
                 outcome.destinationFailed = true;
                 fail(textOrEmpty(kDestinationFailedText) + engines.destinationFailure);
             } else if (!result.failure.isEmpty()) {
                 warn(entryFailureText(job, entry, result.failure));
                 busy(false);
-            } else if (ended && !result.stopped) {
-                m_savedAnEntry = true;
+            } else if (!result.stopped && handle.filesFound() == foundBefore &&
+                       s.log.askedCount(kLogWarning) == warningsBefore) {
+                warn(emptyEntryText(job, entry));
             }
         }
     }
 
-    // A run that could save none of its sources is an error, never a clean run.
-    bool savedNothing()
+    // A run that saved no file at all failed: nothing it made may take the
+    // place of the last good backup.
+    bool savedNothing(std::int64_t files)
     {
-        if (m_savedAnEntry || feedback.stopped() || outcome.destinationFailed)
+        if (files > 0 || halted())
             return false;
         outcome.nothingSaved = true;
         fail(nothingSavedText());
@@ -239,8 +355,9 @@ public:
                 [&](const QString& folder, const QString& ext) {
                     return CopyExt(folder, job.Destino, engines, ext);
                 },
+                [&] { return engines.filesDone; },
             });
-        savedNothing();
+        savedNothing(engines.filesDone);
     }
 
     void runArchive(const JobExamination& sources, EngineContext& engines)
@@ -258,28 +375,39 @@ public:
                          [&](const QString& folder, const QString& ext) {
                              return ZipAddExt(folder, job.Destino, engines, ext, arquivosZip);
                          },
+                         [&] { return std::int64_t(arquivosZip.size()); },
                      });
         // An archive of nothing would replace the last good one.
-        if (feedback.stopped() || savedNothing())
+        if (halted() || savedNothing(arquivosZip.size()))
             return;
 
-        // A failure inside MakeZip is taken as made: the wait below tells.
-        bool made = true;
-        step([&] { made = MakeZip(arquivosZip, job, engines, s.clock); });
-        if (feedback.stopped())
+        const int errorsBefore = s.log.askedCount(kLogError);
+        bool made = false;
+        if (!step([&] { made = MakeZip(arquivosZip, job, engines, s.clock); }) ||
+            feedback.stopped())
             return;
-        bool visible = false;
-        if (made)
-            step([&] {
-                visible = WaitForFile(kArchiveWaitSeconds, job.Destino, s.clock, feedback);
-            });
-        const int outcomeText = zipOutcomeText(made, visible);
-        log(outcomeText, zipOutcomeLogType(made, visible));
-        if (!made || !visible) {
-            outcome.archiveFailed = true;
-            outcome.failure = textOrEmpty(outcomeText);
-            alert(outcomeText);
+        m_archiveMade = made;
+        // MakeZip fails without an error line only when no file could be ordered.
+        if (!made && s.log.askedCount(kLogError) == errorsBefore) {
+            savedNothing(0);
+            return;
         }
+        bool visible = false;
+        if (made && !step([&] {
+                visible = WaitForFile(kArchiveWaitSeconds, job.Destino, s.clock, feedback);
+            }))
+            return;
+        const int outcomeText = zipOutcomeText(made, visible);
+        if (made && visible) {
+            log(outcomeText, kLogInformation);
+            return;
+        }
+        // The engine's own error line (the archive's folder, a full disk) says why.
+        const QString cause = s.log.firstError();
+        outcome.archiveFailed = true;
+        log(outcomeText, kLogError);
+        outcome.failure = cause.isEmpty() ? textOrEmpty(outcomeText) : cause;
+        alert(textOrEmpty(outcomeText));
     }
 
     // Records the run in its job file (see writeBackRun); a file left alone is
@@ -297,29 +425,23 @@ public:
                         job.Nome, kLogError);
     }
 
+    // What the destination now holds of this run: an archive not made holds
+    // none of it.
     void countEngines(const EngineContext& engines)
     {
-        outcome.filesSaved = engines.filesDone;
-        outcome.bytesSaved = engines.bytesDone;
+        const bool held = job.Tipo == 0 || m_archiveMade;
+        outcome.filesSaved = held ? engines.filesDone : 0;
+        outcome.bytesSaved = held ? engines.bytesDone : 0;
         outcome.filesLeftOut = engines.filesLeftOut;
     }
 
-    RunOutcome finish()
-    {
-        if (elapsed.isValid())
-            outcome.milliseconds = elapsed.elapsed();
-        outcome.errors = s.log.askedCount(kLogError);
-        outcome.warnings = s.log.askedCount(kLogWarning);
-        return outcome;
-    }
-
-private:
     QString m_saveName;
     bool m_fileExisted; // the job file the run writes back was there at its start
     QString m_scanned;  // the job file the record was read from
     bool m_scannedExisted;
+    bool m_inOutage; // the job was in the failed state when the run began
     bool m_busy = false;
-    bool m_savedAnEntry = false;
+    bool m_archiveMade = false; // this run committed its archive
 };
 
 } // namespace
@@ -328,14 +450,12 @@ RunSequence::RunSequence(RunServices services) : m_services(services) {}
 
 RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
 {
-    // A job already in the failed state is in the same outage: no new alert.
-    const bool alreadyFailed = job.BIcon == kStateMediaFailed;
-    if (job.BIcon == kStateMediaFailed)
-        job.BIcon = kStateRan;
+    const bool inOutage = job.BIcon == kStateMediaFailed;
+    job.BIcon = stateAtStart(job);
     if (!isDue(job, m_services.clock.now()))
         return {};
 
-    Run run(m_services, job, writeBackName(job, readFrom), scannedFile(job, readFrom));
+    Run run(m_services, job, writeBackName(job, readFrom), scannedFile(job, readFrom), inOutage);
     run.outcome.due = true;
     m_services.log.resetCounts();
 
@@ -343,7 +463,7 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
     bool waited = false;
     if (!run.takeLock(lock, waited)) {
         run.outcome.stopped = true;
-        return run.finish();
+        return run.end();
     }
     // Another program may have run this very job between our read and the lock.
     if (!run.stillDue())
@@ -351,66 +471,12 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
 
     run.elapsed.start();
     run.busy(true);
-    const QString savedDestino = job.Destino;
-
-    const MediaPlace place{m_services.mounts, m_services.files.folder(),
-                           m_services.clock.now().date()};
-    MediaVerdict media;
-    media.failure = QStringLiteral("the destination cannot be examined");
-    // The log says why once per outage, and whenever the job is started by hand.
-    const bool sayWhy = !alreadyFailed || job.RunNow == kTrue;
-    run.step([&] { media = CheckDestino(job, m_services.log, place, sayWhy); });
-    if (!media.ok()) {
-        job.BIcon = kStateMediaFailed;
-        job.Destino = savedDestino;
-        run.outcome.mediaFailed = true;
-        run.outcome.failure = media.logMessage(savedDestino);
-        if (!alreadyFailed)
-            run.alert(kInvalidMediaText);
-        run.writeBack(false);
-        run.busy(false);
-        return run.finish();
-    }
-
-    run.log(kStartText, kLogInformation);
-    JobExamination sources;
-    run.step([&] { sources = examineSources(job, media); });
-    if (sources.shortPassword)
-        run.warn(shortPasswordText());
-    EngineContext engines{m_services.log, run.feedback, job.Nome, Excecoes::fromJob(job)};
-    engines.ownBackups = sources.ownBackups;
-    if (job.Tipo != 0)
-        run.runArchive(sources, engines);
-    else
-        run.runCopies(sources, engines);
-    run.countEngines(engines);
-
-    if (run.feedback.stopped()) {
-        // An interrupted backup is no backup: nothing is recorded, and the job
-        // stays due so that it runs again.
-        job.Destino = savedDestino;
-        run.outcome.stopped = true;
-        run.busy(false);
-        return run.finish();
-    }
-
-    run.step([&] { job.Ultimo = SerialDateTime::fromDateTime(m_services.clock.now()); });
-    run.step([&] { job.Proximo = CalcProximo(job, m_services.clock.now()); });
-    run.step([&] {
-        if (job.ScheduleType)
-            job.Hora = SerialDateTime::fromTimeOfDay(job.Proximo.time());
-    });
-    run.step([&] { job.BIcon = CalcIcone(job); });
-    job.Destino = savedDestino;
-    run.writeBack(true);
-    run.log(kEndText, kLogInformation);
-    run.busy(false);
-    run.step([&] { run.feedback.DrawGRID(); });
+    const bool ranToItsEnd = run.carryOut();
     lock.reset();
-    const RunOutcome outcome = run.finish();
+    const RunOutcome outcome = run.end();
     // A program told to stop does not go on to power the computer off.
-    if (run.feedback.yield())
-        run.step([&] { m_services.shutdown.DesligaPC(job.Desligar, job.Nome); });
+    if (ranToItsEnd && run.feedback.yield())
+        Run::aside([&] { m_services.shutdown.DesligaPC(job.Desligar, job.Nome); });
     return outcome;
 }
 

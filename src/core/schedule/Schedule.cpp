@@ -74,6 +74,13 @@ SerialDateTime CalcProximo(const BackUpJob& job, const QDateTime& now)
     return wholeSecond(today.addDays(days), job.Hora.secondsOfDay());
 }
 
+std::int32_t stateAtStart(const BackUpJob& job)
+{
+    if (job.BIcon != kStateMediaFailed)
+        return job.BIcon;
+    return job.Manual ? kStateManual : kStateRan;
+}
+
 std::int32_t CalcIcone(const BackUpJob& job)
 {
     switch (job.BIcon) {

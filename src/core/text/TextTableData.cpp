@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 408> kTextTable{{
+const std::array<TextEntry, 410> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -176,6 +176,7 @@ const std::array<TextEntry, 408> kTextTable{{
     {270, "O destino falhou durante o backup: "},
     {271, "Nenhuma fonte pôde ser salva."},
     {272, "Arquivo alterado enquanto era salvo: "},
+    {280, "Um erro inesperado parou o backup: "},
     {284, "Não foi possível abrir o arquivo : "},
     {285, "&Fechar"},
     {286, "Este computador será desligado em 15 segundos. Para cancelar o desligamento clique no "
@@ -392,6 +393,7 @@ const std::array<TextEntry, 408> kTextTable{{
     {1170, "The destination failed during the backup: "},
     {1171, "No source could be saved."},
     {1172, "File changed while it was saved: "},
+    {1180, "An unexpected error stopped the backup: "},
     {1184, "Can't open file: "},
     {1185, "&Close"},
     {1186, "This machine will be shutdown in 15 seconds. To calcel pres buton Cancel above."},

@@ -1,3 +1,4 @@
+#include "PrivateMounts.h"
 #include "RunFixture.h"
 #include "SmallVolume.h"
 #include "SmtpTestServer.h"
@@ -13,6 +14,9 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <sys/mount.h>
+#include <system_error>
 
 using namespace mirtavel;
 
@@ -116,6 +120,50 @@ struct Fixture : RunFixture
     }
 };
 
+// Feedback that throws, as a step of the run may, at the first call that
+// begins with `at` ("ShowStatus:", "TrocaIcon:5"): a system_error, or a
+// bad_alloc when `what` names it.
+struct ThrowingFeedback final : SilentFeedback
+{
+    ThrowingFeedback(QString call, QString exception)
+        : at(std::move(call)), what(std::move(exception))
+    {}
+    QString at;
+    QString what;
+    bool thrown = false;
+
+    void maybeThrow(const QString& call)
+    {
+        if (thrown || at.isEmpty() || !call.startsWith(at))
+            return;
+        thrown = true;
+        if (what == QLatin1String("std::bad_alloc"))
+            throw std::bad_alloc();
+        throw std::system_error(EAGAIN, std::generic_category());
+    }
+    void ShowStatus(const QString& text) override { maybeThrow("ShowStatus:" + text); }
+    void TrocaIcon(int picture) override
+    {
+        maybeThrow(QStringLiteral("TrocaIcon:%1").arg(picture));
+    }
+};
+
+// The mount table of "/" alone, or one that cannot be read for lack of resources.
+struct ThrowingMounts final : MountTable
+{
+    explicit ThrowingMounts(QString exception) : what(std::move(exception)) {}
+    QString what;
+    mutable bool thrown = false;
+    std::vector<MountPoint> mounts() const override
+    {
+        if (!what.isEmpty()) {
+            thrown = true;
+            throw std::system_error(EAGAIN, std::generic_category());
+        }
+        return parseMountInfo("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+    }
+};
+
 // A mount table the test changes between scans.
 struct ChangingMounts final : MountTable
 {
@@ -170,7 +218,8 @@ private slots:
         QVERIFY(
             mailBody(f.transport.messages.first()).endsWith("\r\n\r\nThis media type is invalid."));
         QVERIFY(!f.logMessages().contains("Starting backup job."));
-        QCOMPARE(f.feedback.calls, (QStringList{"Trabalhando:-1", "Trabalhando:0"}));
+        // The grid shows the failed state at once.
+        QCOMPARE(f.feedback.calls, (QStringList{"Trabalhando:-1", "Trabalhando:0", "DrawGRID"}));
     }
 
     void copyRunRecordsItsResult()
@@ -318,6 +367,11 @@ private slots:
         QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
         QCOMPARE(f.transport.messages.size(), 1);
         QVERIFY(mailBody(f.transport.messages.first()).endsWith("\r\n\r\nZIP process error"));
+        // The cause is the engine's own line, naming the missing folder.
+        QVERIFY2(outcome.failure.startsWith("Unable to create Zip. " + f.dest + "/missing-folder"),
+                 qPrintable(outcome.failure));
+        QCOMPARE(f.onDisk().BIcon, int(kStateMediaFailed));
+        QCOMPARE(f.onDisk().Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
         QCOMPARE(f.onDisk().Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
     }
 
@@ -464,37 +518,174 @@ private slots:
             QVERIFY(f.archiveNames(job.Destino).contains("Root" + f.sources + "/sub/b.txt"));
     }
 
-    // A run that can save none of its sources is an error with an alert; a ZIP
-    // run then keeps the archive of its last good run.
+    // A run that saves no file at all is an error with an alert and the failed
+    // state; a ZIP run then keeps the archive of its last good run. Each entry
+    // that saved nothing is a warning naming it.
     void nothingSavedIsAnError_data()
     {
         QTest::addColumn<int>("tipo");
-        QTest::newRow("copy") << 0;
-        QTest::newRow("zip") << 1;
+        QTest::addColumn<QString>("local1"); // "@" stands for the sources folder
+        QTest::addColumn<QString>("kind1");
+        QTest::addColumn<QString>("warning1"); // the entry's warning, after the text of its kind
+        QTest::newRow("copy, relative") << 0 << "relative/path"
+                                        << "folder"
+                                        << "relative/path=not an absolute path";
+        QTest::newRow("zip, relative") << 1 << "relative/path"
+                                       << "folder"
+                                       << "relative/path=not an absolute path";
+        QTest::newRow("copy, no file of the extension") << 0 << "@/*.jpg"
+                                                        << "ext"
+                                                        << "@/*.jpg=no file to save";
+        QTest::newRow("zip, no file of the extension") << 1 << "@/*.jpg"
+                                                       << "ext"
+                                                       << "@/*.jpg=no file to save";
+        QTest::newRow("zip, empty folder") << 1 << "@/empty"
+                                           << "folder"
+                                           << "@/empty=no file to save";
     }
     void nothingSavedIsAnError()
     {
         QFETCH(int, tipo);
+        QFETCH(QString, local1);
+        QFETCH(QString, kind1);
+        QFETCH(QString, warning1);
         Fixture f;
+        QDir().mkpath(f.sources + "/empty");
+        local1.replace('@', f.sources);
+        const QString kindText =
+            tipo != 0 ? "Error preparing ZIP fle collection" : "Ignoring error when copy the file ";
+        warning1 = kindText + warning1.replace('@', f.sources);
         BackUpJob job = f.copyJob();
         job.Tipo = tipo;
         job.Destino = tipo != 0 ? f.dest + "/all.zip" : f.dest;
         writeTestFile(f.dest + "/all.zip", "the last good archive");
         job.Local[0] = f.sources + "/gone";
-        job.Local[3] = "relative/path";
-        job.LocalTipo[3] = "folder";
+        job.Local[3] = local1;
+        job.LocalTipo[3] = kind1;
         f.saved(job);
 
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(outcome.nothingSaved && outcome.failed());
+        QCOMPARE(outcome.filesSaved, std::int64_t(0));
         QCOMPARE(f.logMessages(LogLevel::Error), QStringList{"No source could be saved."});
         QCOMPARE(outcome.failure, QStringLiteral("No source could be saved."));
-        QCOMPARE(f.logMessages(LogLevel::Warning).size(), 2);
+        const QStringList warnings = f.logMessages(LogLevel::Warning);
+        QCOMPARE(warnings.size(), 2);
+        QCOMPARE(warnings.last(), warning1);
         QCOMPARE(f.transport.messages.size(), 1);
         QVERIFY(
             mailBody(f.transport.messages.first()).endsWith("\r\n\r\nNo source could be saved."));
         QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
+        QCOMPARE(QDir(f.dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"all.zip"});
         QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
+        const BackUpJob after = f.onDisk();
+        QCOMPARE(after.BIcon, int(kStateMediaFailed));
+        QCOMPARE(after.Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
+        QCOMPARE(after.Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
+    }
+
+    // A failed run shows the failed state until a run succeeds; the alert goes
+    // out once, when the job begins to fail; a manual job gets its hand back.
+    void failedRunsAlertOncePerOutage_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<int>("stateAfterSuccess");
+        QTest::newRow("automatic") << false << int(kStateRan);
+        QTest::newRow("manual") << true << int(kStateManual);
+    }
+    void failedRunsAlertOncePerOutage()
+    {
+        QFETCH(bool, manual);
+        QFETCH(int, stateAfterSuccess);
+        Fixture f;
+        BackUpJob job = f.copyJob();
+        job.Manual = toFlag(manual);
+        job.BIcon = manual ? kStateManual : kStateNotRunYet;
+        job.Local[0] = f.sources + "/later";
+        f.saved(job);
+
+        QList<bool> newOutage;
+        for (int run = 0; run < 2; ++run) {
+            const RunOutcome outcome = f.runNow();
+            QVERIFY(outcome.nothingSaved);
+            newOutage << outcome.newOutage;
+            QCOMPARE(f.onDisk().BIcon, int(kStateMediaFailed));
+            f.clock.advanceSeconds(3600);
+        }
+        QCOMPARE(newOutage, (QList<bool>{true, false}));
+        QCOMPARE(f.transport.messages.size(), 1);
+        QCOMPARE(f.logMessages(LogLevel::Error).size(), 2); // the log says why every time
+
+        writeTestFile(f.sources + "/later/c.txt", "gamma");
+        QVERIFY(!f.runNow().failed());
+        QCOMPARE(f.onDisk().BIcon, stateAfterSuccess);
+        QCOMPARE(f.onDisk().Ultimo.toText(), QStringLiteral("14/12/2026 14:00:20"));
+    }
+
+    // A source whose file system is not mounted saves nothing, as a missing
+    // one: a folder that /etc/fstab mounts, and the empty mount point of a
+    // removable medium.
+    void unmountedSourcesSaveNothing()
+    {
+        Fixture f;
+        const QString usb = f.temp.filePath("usb");
+        QDir().mkpath(usb);
+        writeTestFile(usb + "/stale.txt", "on the disk below the mount point");
+        const QByteArray table = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+        const FixedMountTable mounts(table,
+                                     "# the disk of backups\nLABEL=usb " + QFile::encodeName(usb) +
+                                         " ext4 noauto,user 0 0\n/swapfile none swap sw 0 0\n");
+        RunSequence runs{
+            RunServices{f.files, f.log, f.feedback, f.clock, mounts, f.alerts, f.shutdown}};
+        BackUpJob job = f.copyJob();
+        job.Tipo = 1;
+        job.Destino = f.dest + "/all.zip";
+        job.Local[0] = usb;
+        job.Local[1] = usb + "/*.txt";
+        job.LocalTipo[1] = "ext";
+        writeTestFile(f.dest + "/all.zip", "the last good archive");
+        f.saved(job);
+        BackUpJob read = f.onDisk();
+        f.log.LOGLevelAtual = 2;
+        const RunOutcome outcome = runs.RunBK(read, "Docs.mvj");
+        QVERIFY(outcome.nothingSaved);
+        QCOMPARE(f.logMessages(LogLevel::Warning),
+                 (QStringList{"Error preparing ZIP fle collection" + usb + "=not mounted",
+                              "Error preparing ZIP fle collection" + usb + "/*.txt=not mounted"}));
+        QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
+
+        // The same folder once its file system is there is walked.
+        const FixedMountTable mounted(table + "40 22 8:17 / " + QFile::encodeName(usb) +
+                                          " rw - ext4 /dev/sdb1 rw\n",
+                                      "LABEL=usb " + QFile::encodeName(usb) + " ext4 noauto 0 0\n");
+        RunSequence later{
+            RunServices{f.files, f.log, f.feedback, f.clock, mounted, f.alerts, f.shutdown}};
+        read = f.onDisk();
+        read.RunNow = kTrue;
+        QVERIFY(!later.RunBK(read, "Docs.mvj").failed());
+        QVERIFY(f.archiveNames(f.dest + "/all.zip").contains("Root" + usb + "/stale.txt"));
+    }
+
+    void removableMediumMountPointSavesNothing()
+    {
+        if (!testing::privateMounts())
+            QSKIP("needs a mount of the test's own (root)");
+        // /mnt as this test alone sees it: an empty folder there is the mount
+        // point of a medium that the mount table does not list.
+        QCOMPARE(::mount("tmpfs", "/mnt", "tmpfs", 0, "size=64k"), 0);
+        const auto unmount = qScopeGuard([] { ::umount2("/mnt", MNT_DETACH); });
+        QVERIFY(QDir().mkpath("/mnt/USB-mirtavel"));
+        Fixture f;
+        BackUpJob job = f.copyJob();
+        job.Local[0] = "/mnt/USB-mirtavel";
+        job.Local[1] = f.sources + "/a.txt";
+        job.LocalTipo[1] = "file";
+        f.saved(job);
+        const RunOutcome outcome = f.run("Docs.mvj");
+        QVERIFY(!outcome.failed());
+        QCOMPARE(f.logMessages(LogLevel::Warning),
+                 QStringList{"Ignoring error when copy the file /mnt/USB-mirtavel=not mounted"});
     }
 
     // A destination inside a source is left out of its walk: no run saves the
@@ -683,6 +874,63 @@ private slots:
         QCOMPARE(f.logMessages(LogLevel::Warning), QStringList());
         QCOMPARE(f.transport.messages.size(), 1);
         QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
+    }
+
+    // A step that throws fails the run: the exception's text is its error
+    // line, nothing more is saved, the job shows the failed state, one alert
+    // goes out, and an archive run keeps the last good archive.
+    void stepsThatThrow_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("at"); // the feedback call that throws, or "mounts"
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("recorded"); // the run's time and next run are recorded
+        QTest::newRow("media check") << 1 << "mounts"
+                                     << "Resource temporarily unavailable" << false;
+        QTest::newRow("copying") << 0 << "ShowStatus:"
+                                 << "Resource temporarily unavailable" << true;
+        QTest::newRow("gathering the archive's files") << 1 << "ShowStatus:"
+                                                       << "std::bad_alloc" << true;
+        QTest::newRow("making the archive") << 1 << "TrocaIcon:5"
+                                            << "Resource temporarily unavailable" << true;
+        QTest::newRow("making the archive, out of memory") << 1 << "TrocaIcon:5"
+                                                           << "std::bad_alloc" << true;
+    }
+    void stepsThatThrow()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, at);
+        QFETCH(QString, what);
+        QFETCH(bool, recorded);
+        Fixture f;
+        ThrowingFeedback feedback(at == "mounts" ? QString() : at, what);
+        ThrowingMounts mounts(at == "mounts" ? what : QString());
+        RunSequence runs{
+            RunServices{f.files, f.log, feedback, f.clock, mounts, f.alerts, f.shutdown}};
+        BackUpJob job = f.copyJob();
+        job.Tipo = tipo;
+        job.Destino = tipo != 0 ? f.dest + "/all.zip" : f.dest;
+        writeTestFile(f.dest + "/all.zip", "the last good archive");
+        f.saved(job);
+
+        BackUpJob read = f.onDisk();
+        read.RunNow = kTrue;
+        f.log.LOGLevelAtual = 2;
+        const RunOutcome outcome = runs.RunBK(read, "Docs.mvj");
+        QVERIFY(feedback.thrown || mounts.thrown);
+        QVERIFY(outcome.stepFailed && outcome.failed());
+        const QString line = "An unexpected error stopped the backup: " + what;
+        QCOMPARE(f.logMessages(LogLevel::Error).first(), line);
+        QCOMPARE(outcome.failure, line);
+        QCOMPARE(outcome.filesSaved, std::int64_t(0));
+        QVERIFY(!f.logMessages().contains("ZIP file has been created success."));
+        QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
+        QVERIFY(!QDir(f.dest + "/Root").exists());
+        QCOMPARE(f.transport.messages.size(), 1);
+        const BackUpJob after = f.onDisk();
+        QCOMPARE(after.BIcon, int(kStateMediaFailed));
+        QCOMPARE(after.Ultimo.isUnset(), !recorded);
+        QCOMPARE(f.logMessages().last() == QStringLiteral("End backup"), recorded);
     }
 
     // The job file a scan read decides whether the job is still due, whatever

@@ -12,11 +12,6 @@
 
 namespace mirtavel {
 
-namespace {
-
-// A destination below a folder of removable media must lie on a mount of its own
-// below that folder; otherwise the medium is absent and the backup would fill
-// the system disk.
 QString missingMedium(const QString& destination, const std::vector<MountPoint>& mounts)
 {
     static const std::array<QLatin1String, 3> mediaFolders{
@@ -34,6 +29,8 @@ QString missingMedium(const QString& destination, const std::vector<MountPoint>&
     }
     return QString();
 }
+
+namespace {
 
 constexpr int kUnformattedDiscText = 252;
 constexpr int kClosedDiscText = 253;

@@ -18,6 +18,12 @@ struct DriveExamination
     bool ok() const { return error.isEmpty(); }
 };
 
+// Why a path below a folder of removable media (/media, /run/media, /mnt) is on
+// no medium: it must lie on a mount of its own below that folder, else the
+// medium is absent (a backup there would fill the system disk). Empty when it
+// is on one, or below no such folder.
+QString missingMedium(const QString& path, const std::vector<MountPoint>& mounts);
+
 // The type of the mount holding the destination's nearest existing folder. A
 // destination on a removable medium (below /media, /run/media or /mnt) whose
 // medium is not mounted cannot be examined, nor can an empty, relative or

@@ -200,6 +200,9 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
 
     if (!orderFiles(arquivosZip, namedFiles(job), writer, context))
         return false;
+    // An archive of no file would take the place of the last good one.
+    if (writer.orderedFiles() == 0)
+        return false;
 
     const QString password = job.Senha.size() < kShortestZipPassword ? QString() : job.Senha;
     context.feedback.TrocaIcon(kCompressingPicture);

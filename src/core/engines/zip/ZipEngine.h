@@ -42,8 +42,8 @@ QString archiveFolderProblem(const QString& archivePath);
 // complete. A file that cannot be read is left out with a warning (text 259).
 // True when the archive was completed; logs texts 257 (only that, with the
 // reason, when the archive cannot be created), 258, every 259, then 260 and
-// 261 with their reasons. A stop asked through the feedback ends it with false
-// and no archive.
+// 261 with their reasons. A stop asked through the feedback, or no file that
+// could be ordered, ends it with false, no archive and no error line.
 bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& context,
              const Clock& clock);
 
