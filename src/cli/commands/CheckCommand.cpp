@@ -9,6 +9,10 @@
 #include "core/schedule/JobExamination.h"
 #include "core/text/FormatSize.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
 namespace mirtavel::cli {
 
 namespace {
@@ -25,17 +29,23 @@ QString filesText(const EntryPreview& preview)
     return QStringLiteral("%1 file(s), %2").arg(preview.files).arg(FormatSize(preview.bytes));
 }
 
+// What the entries would save in all.
+struct Totals
+{
+    std::int64_t files = 0;
+    std::int64_t bytesNeeded = 0; // the room the backup takes at the destination
+};
+
 // Prints each source entry with what it would save, and gathers its warnings.
-// Returns whether any entry would save its files.
-bool reportEntries(CliContext& context, const QString& folder, const BackUpJob& job,
-                   const JobExamination& exam, CheckReport& report)
+Totals reportEntries(CliContext& context, const QString& folder, const BackUpJob& job,
+                     const JobExamination& exam, CheckReport& report)
 {
     // A log at level 0 writes nothing: the walk only reads.
     LogMe quietLog(folder, context.clock);
     SilentFeedback silent;
     EngineContext engines{quietLog, silent, job.Nome, Excecoes::fromJob(job)};
     engines.ownBackups = exam.ownBackups;
-    bool anySaved = false;
+    Totals totals;
     for (const EntryExamination& entry : exam.entries) {
         context.out << "source " << entry.index << " (" << entry.kind << ") " << entry.local
                     << ": ";
@@ -49,11 +59,13 @@ bool reportEntries(CliContext& context, const QString& folder, const BackUpJob& 
         const EntryPreview preview = previewEntry(job, entry, exam.media.destination, engines);
         context.out << filesText(preview);
         report.warnings << preview.warnings;
-        if (preview.failure.isEmpty()) {
-            anySaved = true;
-        } else {
+        totals.files += preview.files;
+        totals.bytesNeeded += preview.bytesNeeded;
+        if (!preview.failure.isEmpty()) {
             context.out << " before it stops";
             report.warnings << entryFailureText(job, entry, preview.failure);
+        } else if (preview.files == 0 && preview.warnings.isEmpty()) {
+            report.warnings << emptyEntryText(job, entry);
         }
         context.out << '\n';
         // The run leaves these out without a word: say so here.
@@ -61,7 +73,31 @@ bool reportEntries(CliContext& context, const QString& folder, const BackUpJob& 
             context.out << "  left out, holding no files to save: "
                         << preview.leftOut.join(QLatin1String(", ")) << '\n';
     }
-    return anySaved;
+    return totals;
+}
+
+// The free space of the file system that would hold the backup: that of the
+// destination's nearest existing folder. Negative when it cannot be told.
+std::int64_t freeSpaceFor(const QString& destination)
+{
+    QString existing = QDir::cleanPath(destination);
+    while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    const QStorageInfo storage(existing);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// A backup larger than the free space fails when the disk fills up; check says
+// so before. An archive is written whole beside the previous one (compression
+// may make it smaller); a copy needs room for what it adds to earlier copies.
+QString spaceWarning(const QString& destination, std::int64_t bytesNeeded)
+{
+    const std::int64_t free = freeSpaceFor(destination);
+    if (free < 0 || bytesNeeded <= free)
+        return QString();
+    return QStringLiteral("the backup needs up to %1 at the destination, which has %2 free: it "
+                          "may not fit")
+        .arg(FormatSize(bytesNeeded), FormatSize(free));
 }
 
 } // namespace
@@ -94,8 +130,13 @@ int runCheck(CliContext& context, const QStringList& args)
         report.errors << cannotCreateText(exam.archiveProblem);
     if (exam.shortPassword)
         report.warnings << shortPasswordText();
-    if (!reportEntries(context, folder, job, exam, report))
+    const Totals totals = reportEntries(context, folder, job, exam, report);
+    if (totals.files == 0)
         report.errors << nothingSavedText();
+    else if (exam.media.ok())
+        if (const QString space = spaceWarning(exam.media.destination, totals.bytesNeeded);
+            !space.isEmpty())
+            report.warnings << space;
 
     for (const QString& warning : std::as_const(report.warnings))
         context.out << "warning: " << warning << '\n';

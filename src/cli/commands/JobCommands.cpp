@@ -151,9 +151,7 @@ int runPlan(CliContext& context, const QStringList& args)
     const bool allRead = forEachJob(context, JobFiles(*folder), [&](const BackUpJob& read) {
         BackUpJob job = read;
         job.RunNow = kFalse;
-        // A run takes a failed media check as a job that has run.
-        if (job.BIcon == kStateMediaFailed)
-            job.BIcon = kStateRan;
+        job.BIcon = stateAtStart(job);
         context.out << QStringList{job.Nome,
                                    isDue(job, at) ? QStringLiteral("due")
                                                   : QStringLiteral("not due"),

@@ -9,12 +9,12 @@ namespace mirtavel::cli {
 
 namespace {
 
-// 0 clean, 1 with warnings, 2 failed.
+// 0 clean, 1 with warnings (or a log that could not be written), 2 failed.
 int runStatus(const RunOutcome& outcome)
 {
     if (outcome.failed())
         return kExitRunFailed;
-    if (outcome.warnings > 0 || outcome.errors > 0)
+    if (outcome.warnings > 0 || outcome.errors > 0 || !outcome.logFailure.isEmpty())
         return kExitFailure;
     return kExitOk;
 }

@@ -29,36 +29,56 @@ QString duration(std::int64_t milliseconds)
 
 QString runHeadline(const RunOutcome& o)
 {
-    if (o.stopped)
-        return QStringLiteral("stopped before the end; it will run again");
-    // The failed run's own error line says why.
-    if (!o.failure.isEmpty())
-        return o.failure;
-    if (o.mediaFailed)
-        return QStringLiteral("the destination cannot take the backup");
-    if (o.archiveFailed)
-        return QStringLiteral("the archive was not made");
-    if (o.errors + o.warnings == 0)
-        return QStringLiteral("done");
-    QStringList counts;
-    if (o.errors > 0)
-        counts << counted(o.errors, "error", "errors");
-    if (o.warnings > 0)
-        counts << counted(o.warnings, "warning", "warnings");
-    return QStringLiteral("done with %1").arg(counts.join(QLatin1String(" and ")));
+    QString head;
+    if (o.stopped) {
+        head = QStringLiteral("stopped before the end; it will run again");
+    } else if (o.failed()) {
+        // The failed run's first error line says why.
+        QString cause = o.failure;
+        if (cause.isEmpty() && o.saveFailed)
+            cause = QStringLiteral("the run could not be recorded in its job file");
+        else if (cause.isEmpty())
+            cause = o.mediaFailed ? QStringLiteral("the destination cannot take the backup")
+                                  : QStringLiteral("the archive was not made");
+        head = QStringLiteral("failed: ") + cause;
+    } else if (o.errors + o.warnings == 0) {
+        head = QStringLiteral("done");
+    } else {
+        QStringList counts;
+        if (o.errors > 0)
+            counts << counted(o.errors, "error", "errors");
+        if (o.warnings > 0)
+            counts << counted(o.warnings, "warning", "warnings");
+        head = QStringLiteral("done with %1").arg(counts.join(QLatin1String(" and ")));
+    }
+    if (!o.logFailure.isEmpty())
+        head += QStringLiteral(" (its log could not be written)");
+    return head;
 }
 
 QStringList runSummary(const JobRun& run, const QString& logPath)
 {
     const RunOutcome& o = run.outcome;
-    QString work = QStringLiteral("saved %1 (%2)")
-                       .arg(counted(o.filesSaved, "file", "files"), FormatSize(o.bytesSaved));
+    // Only what the destination now holds counts as saved.
+    QString work;
+    if (o.failed() && o.filesSaved == 0) {
+        work = QStringLiteral("nothing was saved");
+    } else {
+        work = QStringLiteral("saved %1 (%2)")
+                   .arg(counted(o.filesSaved, "file", "files"), FormatSize(o.bytesSaved));
+        if (o.stopped)
+            work += QStringLiteral(" before it was stopped");
+        else if (o.failed())
+            work += QStringLiteral(" before it failed");
+    }
     if (o.filesLeftOut > 0)
         work += QStringLiteral("; left out %1").arg(counted(o.filesLeftOut, "file", "files"));
     work += QStringLiteral("; took %1").arg(duration(o.milliseconds));
 
     QString log;
-    if (logPath.isEmpty())
+    if (!o.logFailure.isEmpty())
+        log = QStringLiteral("log: could not be written: %1").arg(o.logFailure);
+    else if (logPath.isEmpty())
         log = QStringLiteral("no log: the job's name cannot name a file");
     else if (run.logLevel == 0)
         log = QStringLiteral("no log: its level is 0; to keep one: mirtavel-cli set %1 LOGLevel 2")
