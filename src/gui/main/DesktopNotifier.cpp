@@ -23,6 +23,9 @@ std::optional<RunFailureNotice> failureNotice(const QString& nome, const RunOutc
 {
     if (outcome.stopped || !outcome.due)
         return std::nullopt;
+    // A job that keeps failing is notified once, when the outage begins, as its alert is.
+    if (outcome.failed() && !outcome.saveFailed && !outcome.newOutage)
+        return std::nullopt;
     QString reason;
     if (outcome.mediaFailed)
         reason = windowText(WindowText::MediaFailed);

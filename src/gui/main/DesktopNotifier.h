@@ -19,7 +19,8 @@ struct RunFailureNotice
 };
 
 // A failed medium, a failed archive or error lines; nothing for a clean run,
-// a run with warnings only, or a run that was stopped.
+// a run with warnings only, a run that was stopped, or a job that was failing
+// already (the same outage).
 std::optional<RunFailureNotice> failureNotice(const QString& nome, const RunOutcome& outcome);
 
 // Desktop notifications of failed runs. A click on one asks for the job's log.

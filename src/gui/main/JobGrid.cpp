@@ -28,6 +28,8 @@ QTreeWidgetItem* itemOf(const JobRow& row)
     const auto& columns = gridColumns();
     for (int c = 0; c < kGridColumnCount; ++c)
         item->setTextAlignment(c, columns[static_cast<std::size_t>(c)].alignment);
+    // A screen reader says what the picture shows.
+    item->setData(0, Qt::AccessibleDescriptionRole, stateText(row.bicon));
     if (const QIcon icon = Icons::state(row.bicon); !icon.isNull())
         item->setIcon(0, icon);
     else

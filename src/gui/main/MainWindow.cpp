@@ -124,6 +124,7 @@ void MainWindow::connectRuntime()
     connect(&feedback, &GuiFeedback::jobChanged, this,
             [this](const QString& nome) { m_jobInHand = nome; });
     connect(&feedback, &GuiFeedback::progressChanged, m_status, &RunStatusBar::showProgress);
+    connect(&feedback, &GuiFeedback::runEndedAs, m_status, &RunStatusBar::showRunResult);
     connect(&runtime, &GuiRuntime::runFinished, this, &MainWindow::onRunFinished);
     connect(&runtime, &GuiRuntime::startWaiting, this, [this](const QString& nome) {
         m_status->ShowStatus(windowText(WindowText::WaitsItsTurn).arg(nome));

@@ -42,6 +42,8 @@ void RunStatusBar::ShowStatus(const QString& text)
 {
     m_status->setText(text);
     m_status->setAccessibleName(text);
+    // A long cause does not fit the panel: the whole text shows on hovering.
+    m_status->setToolTip(text);
 }
 
 void RunStatusBar::setSchedulerState(const QString& text)
@@ -98,6 +100,22 @@ void RunStatusBar::runEnds()
     m_progressText->hide();
     m_bar->hide();
     m_progressText->clear();
+}
+
+void RunStatusBar::showRunResult(const QString& nome, const RunOutcome& outcome)
+{
+    QStringList said;
+    if (outcome.failed() && !outcome.stopped) {
+        const QString cause = !outcome.failure.isEmpty() ? outcome.failure
+                              : outcome.mediaFailed      ? windowText(WindowText::MediaFailed)
+                              : outcome.saveFailed       ? outcome.saveError
+                                                         : windowText(WindowText::ArchiveFailed);
+        said << windowText(WindowText::RunFailedStatus).arg(nome, cause);
+    }
+    if (!outcome.logFailure.isEmpty())
+        said << windowText(WindowText::LogNotWritten).arg(nome, outcome.logFailure);
+    if (!said.isEmpty())
+        ShowStatus(said.join(QLatin1String("  ")));
 }
 
 bool RunStatusBar::isShowingProgress() const

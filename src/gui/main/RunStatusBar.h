@@ -25,6 +25,9 @@ public:
     void runBegins(const QString& nome);
     void showProgress(const RunProgress& progress);
     void runEnds();
+    // After a run: a failed run names the job and the cause, and a log that
+    // could not be written is said; other runs leave the status as it is.
+    void showRunResult(const QString& nome, const RunOutcome& outcome);
     bool isShowingProgress() const;
     QString progressText() const;
     QProgressBar* progressBar() const { return m_bar; }

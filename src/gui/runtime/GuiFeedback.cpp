@@ -5,6 +5,7 @@ namespace mirtavel::gui {
 GuiFeedback::GuiFeedback(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<mirtavel::gui::RunProgress>();
+    qRegisterMetaType<mirtavel::RunOutcome>();
 }
 
 bool GuiFeedback::due()
@@ -72,6 +73,12 @@ void GuiFeedback::jobInHand(const QString& nome)
 {
     flush();
     emit jobChanged(nome);
+}
+
+void GuiFeedback::runEnded(const QString& nome, const RunOutcome& outcome)
+{
+    flush();
+    emit runEndedAs(nome, outcome);
 }
 
 bool GuiFeedback::yield()

@@ -37,6 +37,7 @@ public:
     void TrocaIcon(int picture) override;
     void DrawGRID() override;
     void jobInHand(const QString& nome) override;
+    void runEnded(const QString& nome, const RunOutcome& outcome) override;
     void progress(std::int64_t filesDone, std::int64_t bytesDone, std::int64_t filesTotal,
                   std::int64_t bytesTotal) override;
     // False once a stop was asked for: the run stops between two files.
@@ -53,6 +54,7 @@ signals:
     void pictureChanged(int picture);
     void gridChanged();
     void jobChanged(const QString& nome);
+    void runEndedAs(const QString& nome, const mirtavel::RunOutcome& outcome);
     void progressChanged(const mirtavel::gui::RunProgress& progress);
 
 private:
@@ -70,3 +72,4 @@ private:
 } // namespace mirtavel::gui
 
 Q_DECLARE_METATYPE(mirtavel::gui::RunProgress)
+Q_DECLARE_METATYPE(mirtavel::RunOutcome)

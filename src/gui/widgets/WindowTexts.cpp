@@ -32,6 +32,16 @@ constexpr std::array kPairs{
     Pair{WindowText::UnreadableJob, "Este arquivo de backup não pôde ser lido: %1",
          "This job file cannot be read: %1"},
     Pair{WindowText::NoStateIcon, "Estado desconhecido: %1", "Unknown state: %1"},
+    Pair{WindowText::RunFailedStatus, "%1 falhou: %2", "%1 failed: %2"},
+    Pair{WindowText::LogNotWritten, "O histórico de %1 não pôde ser gravado: %2",
+         "The log of %1 could not be written: %2"},
+    Pair{WindowText::State0, "A última execução falhou", "The last run failed"},
+    Pair{WindowText::State1, "Não usado", "Not used"},
+    Pair{WindowText::State2, "Executado", "Has run"},
+    Pair{WindowText::State3, "Manual", "By hand"},
+    Pair{WindowText::State4, "Ainda não executado", "Not run yet"},
+    Pair{WindowText::State5, "Executado; desliga um computador depois",
+         "Has run; shuts a computer down afterwards"},
 };
 
 } // namespace
@@ -61,6 +71,15 @@ QString windowText(WindowText key)
             return QString::fromUtf8(defaultLang() == kPortuguese ? pair.portuguese : pair.english);
     }
     return QString();
+}
+
+QString stateText(int bicon)
+{
+    static constexpr std::array kStates{WindowText::State0, WindowText::State1, WindowText::State2,
+                                        WindowText::State3, WindowText::State4, WindowText::State5};
+    if (bicon < 0 || bicon >= static_cast<int>(kStates.size()))
+        return QString();
+    return windowText(kStates[static_cast<std::size_t>(bicon)]);
 }
 
 } // namespace mirtavel::gui

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The main window as a person uses it: the grid lists the jobs, a job started from
 the BackUps menu runs and its new last run shows, a job whose destination is missing
-brings a desktop notification, and a click on it shows the job's log."""
+shows as failed in its row and the status line and brings a desktop notification, and
+a click on it shows the job's log."""
 import os
 
 import mirtavel_e2e as e2e
@@ -34,9 +35,18 @@ def main():
         s.find(name="Ready.", role="label", showing=True)
         s.screenshot("main-window")
 
-        # Usb: its medium is not there.
+        # Usb: its medium is not there. The moment the run ends, its row shows the
+        # failed state and the status line names the job and the cause.
+        assert s.table_cell(grid, 1, 0).description == "By hand", \
+            s.table_cell(grid, 1, 0).description
         s.click(s.table_cell(grid, 1, 0))
         s.click(s.find(name="Start now!", role="push button", showing=True))
+        failed = ("Usb failed: The destination cannot take the backup: /media/nobody/USB-e2e/bk"
+                  "=the removable medium is not mounted")
+        s.find(name=failed, role="label", showing=True)
+        assert s.table_cell(grid, 1, 0).description == "The last run failed", \
+            s.table_cell(grid, 1, 0).description
+        s.screenshot("failed-run")
         s.wait_for(lambda: len(s.notifications()) == 1, "a notification")
         note = s.notifications()[0]
         assert note["summary"] == "Backup Usb failed", note

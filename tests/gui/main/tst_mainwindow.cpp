@@ -14,6 +14,7 @@
 #include "gui/main/RunStatusBar.h"
 #include "gui/main/TrayIcon.h"
 #include "gui/settings/LanguageDialog.h"
+#include "gui/widgets/Icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -620,7 +621,15 @@ private slots:
         QCOMPARE(f.notifier.shown[0].second.summary, QStringLiteral("Backup Usb failed"));
         QCOMPARE(f.notifier.shown[0].second.body,
                  QStringLiteral("The destination could not take the backup."));
-        QCOMPARE(window.statusPanels().statusText(), QStringLiteral("Ready."));
+        // The status line names the job and the cause; its row shows the failed state.
+        QCOMPARE(window.statusPanels().statusText(),
+                 QStringLiteral("Usb failed: The destination cannot take the backup: "
+                                "/media/nobody/USB/bk=the removable medium is not mounted"));
+        QTreeWidgetItem* row = window.grid().topLevelItem(0);
+        QCOMPARE(row->data(0, Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("The last run failed"));
+        QCOMPARE(row->icon(0).pixmap(16).toImage(),
+                 Icons::state(kStateMediaFailed).pixmap(16).toImage());
         QVERIFY(!window.statusPanels().isShowingProgress());
         QCOMPARE(window.tray().picture(), TrayIcon::kIdlePicture);
     }
