@@ -77,8 +77,8 @@ private slots:
             << noJpg << false << 2 << head + "src/*.jpg=no file to save";
         QTest::newRow("extension with no match, beside a source")
             << noJpg + alsoSrc << false << 1 << head + "src/*.jpg=no file to save";
-        QTest::newRow("empty folder") << "Local0=@/usb\nLocalTipo0=folder\n"
-                                      << false << 2 << head + "usb=no file to save";
+        QTest::newRow("folders without a file") << "Local0=@/empty\nLocalTipo0=folder\n"
+                                                << false << 2 << head + "empty=no file to save";
     }
     void sourceKinds()
     {
@@ -89,6 +89,7 @@ private slots:
         locais.replace('@', m_temp->path());
         warning.replace('@', m_temp->path());
         QDir().mkpath(m_temp->filePath("usb"));
+        QDir().mkpath(m_temp->filePath("empty/inner")); // folders, but no file
         const QByteArray good = makeGoodArchive();
         QVERIFY(!good.isEmpty());
 

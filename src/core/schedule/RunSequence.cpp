@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -85,6 +86,13 @@ QString writeBackName(const BackUpJob& job, const QString& readFrom)
 QString scannedFile(const BackUpJob& job, const QString& readFrom)
 {
     return readFrom.isEmpty() ? job.Nome + QLatin1String(kJobFileExtension) : readFrom;
+}
+
+// The files of an archive's list; folders end with "/".
+std::int64_t filesListed(const QStringList& arquivosZip)
+{
+    return std::count_if(arquivosZip.cbegin(), arquivosZip.cend(),
+                         [](const QString& path) { return !path.endsWith(QLatin1Char('/')); });
 }
 
 // One run between its steps.
@@ -375,10 +383,10 @@ private:
                          [&](const QString& folder, const QString& ext) {
                              return ZipAddExt(folder, job.Destino, engines, ext, arquivosZip);
                          },
-                         [&] { return std::int64_t(arquivosZip.size()); },
+                         [&] { return filesListed(arquivosZip); },
                      });
-        // An archive of nothing would replace the last good one.
-        if (halted() || savedNothing(arquivosZip.size()))
+        // An archive of nothing (or of folders alone) would replace the last good one.
+        if (halted() || savedNothing(filesListed(arquivosZip)))
             return;
 
         const int errorsBefore = s.log.askedCount(kLogError);

@@ -550,7 +550,7 @@ private slots:
         QFETCH(QString, kind1);
         QFETCH(QString, warning1);
         Fixture f;
-        QDir().mkpath(f.sources + "/empty");
+        QDir().mkpath(f.sources + "/empty/inner"); // folders, but no file
         local1.replace('@', f.sources);
         const QString kindText =
             tipo != 0 ? "Error preparing ZIP fle collection" : "Ignoring error when copy the file ";
