@@ -105,7 +105,7 @@ class ZipArchiveWriter::Session
 public:
     Session(ZipArchiveWriter& writer, ZipTemporaryFile& out) : m_writer(writer), m_out(out)
     {
-        if (!writer.m_password.isEmpty())
+        if (!writer.m_password.empty())
             m_password.emplace(writer.m_password);
         std::vector<ZipPrecompressor::Piece> pieces;
         for (const QueuedFile& file : writer.m_files) {
@@ -264,7 +264,6 @@ void ZipArchiveWriter::discard()
     m_entryIndex.clear();
     m_leftOut.clear();
     m_comment.clear();
-    m_password.fill('\0');
     m_password.clear();
     m_level = kZipNormal;
     m_progress = {};
@@ -303,7 +302,7 @@ int ZipArchiveWriter::compress(const QString& password, int level, const QString
 {
     if (!m_created)
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
-    m_password = password.toUtf8();
+    m_password = SecretBytes::fromText(password);
     m_level = level;
     m_comment = comment.toUtf8();
     m_comment.truncate(0xffff);
@@ -317,23 +316,38 @@ int ZipArchiveWriter::close()
     m_progress = {};
     m_progress.filesTotal = orderedFiles();
     m_progress.bytesTotal = m_orderedBytes;
+    m_leftOut.clear();
     keepFreedMemory();
+    const int result = writeArchive();
+    endArchive();
+    return result;
+}
+
+int ZipArchiveWriter::writeArchive()
+{
     ZipTemporaryFile out;
     if (const int error = out.create(m_path))
         return fail(ZIP_ER_TMPOPEN, zipErrorText(ZIP_ER_TMPOPEN, error));
-    int result = Session(*this, out).writeAll();
-    if (result == 0) {
-        if (const int error = out.sync())
-            result = fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, error));
-        else if (const int renameError = out.commit())
-            result = fail(ZIP_ER_RENAME, zipErrorText(ZIP_ER_RENAME, renameError));
-    }
-    if (result != 0)
+    if (const int result = Session(*this, out).writeAll())
         return result;
+    if (const int error = out.sync())
+        return fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, error));
+    if (const int error = out.commit())
+        return fail(ZIP_ER_RENAME, zipErrorText(ZIP_ER_RENAME, error));
+    return 0;
+}
+
+// What close() leaves: what it reports (the files left out, the error text)
+// and nothing of the archive, least of all its password.
+void ZipArchiveWriter::endArchive()
+{
     m_created = false;
     m_files.clear();
     m_entryIndex.clear();
-    return 0;
+    m_password.clear();
+    m_comment.clear();
+    m_level = kZipNormal;
+    m_orderedBytes = 0;
 }
 
 void ZipArchiveWriter::fileWritten(std::int64_t bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engines/zip/ZipHandle.h"
+#include "core/platform/SecretBytes.h"
 
 #include <QHash>
 #include <QString>
@@ -78,6 +79,7 @@ public:
 
     // Compresses and writes the archive. A queued file that vanished or became
     // unreadable is left out (see leftOut()) and the archive still written.
+    // Either way the archive in progress ends here and the password is wiped.
     int close();
 
     // Drops the archive in progress without writing anything.
@@ -110,6 +112,8 @@ private:
     };
     class Session;
     int fail(int errorNumber, const QString& text);
+    int writeArchive();
+    void endArchive();
     void fileWritten(std::int64_t bytes);
     bool cancelled() const { return m_cancelCheck && m_cancelCheck(); }
 
@@ -117,7 +121,7 @@ private:
     QHash<QString, std::size_t> m_entryIndex;
     QString m_path;
     bool m_created = false;
-    QByteArray m_password;
+    SecretBytes m_password;
     int m_level = kZipNormal;
     QByteArray m_comment;
     std::vector<LeftOut> m_leftOut;

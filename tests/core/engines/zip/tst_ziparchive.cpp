@@ -479,6 +479,9 @@ private slots:
         QCOMPARE(writer.compress(QStringLiteral("s3cr3t"), kZipNormal, QString()), 0);
         QCOMPARE(writer.close(), int(ZIP_ER_CANCELLED));
         QCOMPARE(writer.lastErrorText(), QStringLiteral("Operation cancelled"));
+        // The archive ended with its password: it cannot be written again
+        // without one.
+        QCOMPARE(writer.close(), int(ZIP_ER_INVAL));
         QCOMPARE(readTestFile(archive), QByteArray("previous archive bytes"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("BackUp14.ZIP")});
