@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -135,6 +136,11 @@ std::size_t workerCount()
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
+std::thread startStandardThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
 } // namespace
 
 // What one worker thread keeps from piece to piece.
@@ -147,23 +153,41 @@ public:
 };
 
 ZipPrecompressor::ZipPrecompressor(std::vector<Piece> pieces, Settings settings)
-    : m_pieces(std::move(pieces)), m_settings(settings), m_results(m_pieces.size()),
+    : m_pieces(std::move(pieces)), m_settings(std::move(settings)), m_results(m_pieces.size()),
       m_encoders(m_settings.password ? m_pieces.size() : 0), m_prepared(m_pieces.size(), false),
-      m_ready(m_pieces.size(), false), m_released(m_pieces.size(), false), m_workers(workerCount())
+      m_ready(m_pieces.size(), false), m_released(m_pieces.size(), false)
 {
-    for (std::thread& worker : m_workers)
-        worker = std::thread([this] { run(); });
+    m_cancelled.systemErrno = ECANCELED;
+    const ThreadStart start =
+        m_settings.startThread ? m_settings.startThread : ThreadStart(startStandardThread);
+    const std::size_t count = workerCount();
+    m_workers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            m_workers.push_back(start([this] { run(); }));
+        } catch (const std::exception&) {
+            // Out of threads (a process limit, memory): go on with fewer.
+            break;
+        }
+    }
+    if (m_workers.empty())
+        m_callerWorker = std::make_unique<PieceWorker>(m_settings.zlibLevel);
 }
 
 ZipPrecompressor::~ZipPrecompressor()
+{
+    stop();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+void ZipPrecompressor::stop()
 {
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
 }
 
 void ZipPrecompressor::run()
@@ -179,8 +203,23 @@ void ZipPrecompressor::run()
                 return;
             slot = m_next++;
         }
-        finish(slot, prepare(slot, worker));
+        finish(slot, prepareGuarded(slot, worker));
     }
+}
+
+// A piece that throws (out of memory) fails alone: the thread and the rest of
+// the archive go on.
+ZipPrecompressor::Result ZipPrecompressor::prepareGuarded(std::size_t slot, PieceWorker& worker)
+{
+    Result failed;
+    try {
+        return prepare(slot, worker);
+    } catch (const std::bad_alloc&) {
+        failed.systemErrno = ENOMEM;
+    } catch (...) {
+        failed.systemErrno = EIO;
+    }
+    return failed;
 }
 
 ZipPrecompressor::Result ZipPrecompressor::prepare(std::size_t slot, PieceWorker& worker)
@@ -190,6 +229,8 @@ ZipPrecompressor::Result ZipPrecompressor::prepare(std::size_t slot, PieceWorker
     QByteArray& bytes = worker.bytes;
     result.systemErrno =
         piece.link ? readLink(piece, bytes, result) : readPiece(piece, bytes, result);
+    if (m_settings.pieceRead)
+        m_settings.pieceRead(piece);
     if (result.systemErrno != 0)
         return result;
     result.size = bytes.size();
@@ -255,12 +296,16 @@ void ZipPrecompressor::seal(std::size_t slot)
     if (result.systemErrno == 0 && !encoder)
         result.systemErrno = EIO; // an earlier piece of the file failed
     if (result.systemErrno == 0) {
-        if (!encoder->encrypt(result.data.data(), result.data.size()))
-            result.systemErrno = EIO;
-        if (piece.offset == 0)
-            result.data.prepend(encoder->header());
-        if (piece.last)
-            result.data.append(encoder->finish());
+        try {
+            if (!encoder->encrypt(result.data.data(), result.data.size()))
+                result.systemErrno = EIO;
+            if (piece.offset == 0)
+                result.data.prepend(encoder->header());
+            if (piece.last)
+                result.data.append(encoder->finish());
+        } catch (const std::bad_alloc&) {
+            result.systemErrno = ENOMEM;
+        }
     }
     if (!piece.last && encoder)
         m_encoders[slot + 1] = std::move(encoder);
@@ -270,13 +315,20 @@ void ZipPrecompressor::seal(std::size_t slot)
 const ZipPrecompressor::Result& ZipPrecompressor::wait(std::size_t slot)
 {
     std::unique_lock lock(m_mutex);
+    // Without worker threads the pieces are prepared here, in order.
+    while (m_workers.empty() && !m_ready[slot] && !m_stop) {
+        const std::size_t next = m_next++;
+        lock.unlock();
+        finish(next, prepareGuarded(next, *m_callerWorker));
+        lock.lock();
+    }
     if (!m_ready[slot]) {
         ++m_waiters;
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return bool(m_ready[slot]); });
+        m_changed.wait(lock, [&] { return m_ready[slot] || (m_stop && slot >= m_next); });
         --m_waiters;
     }
-    return m_results[slot];
+    return m_ready[slot] ? m_results[slot] : m_cancelled;
 }
 
 void ZipPrecompressor::release(std::size_t slot)

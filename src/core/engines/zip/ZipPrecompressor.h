@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/types.h>
@@ -25,7 +26,8 @@ class ZipPassword;
 // stream, and their encryption runs on in order, handed from worker to worker.
 // Pieces are taken in the order given; at most `budget` bytes of finished
 // results wait to be written (more while someone waits for one), which bounds
-// the memory used.
+// the memory used. When no worker thread can be started, wait() prepares each
+// piece on the caller's thread.
 class ZipPrecompressor
 {
 public:
@@ -53,11 +55,19 @@ public:
         int systemErrno = 0; // non-zero when the file could not be read
     };
 
+    // Starts one worker thread; may throw, as std::thread does.
+    using ThreadStart = std::function<std::thread(std::function<void()>)>;
+
     struct Settings
     {
         int zlibLevel = 6; // 0 stores
         const ZipPassword* password = nullptr;
         std::int64_t budget = 16 << 20;
+        // Empty: std::thread. Tests make starting fail with their own.
+        ThreadStart startThread = {};
+        // Called on the preparing thread right after a piece was read; tests
+        // change files there.
+        std::function<void(const Piece&)> pieceRead = {};
     };
 
     ZipPrecompressor(std::vector<Piece> pieces, Settings settings);
@@ -66,11 +76,17 @@ public:
     ZipPrecompressor& operator=(const ZipPrecompressor&) = delete;
 
     // Waits for piece `slot` and gives its result, valid until release(slot).
+    // After stop(), a piece no worker took fails with ECANCELED.
     const Result& wait(std::size_t slot);
     void release(std::size_t slot);
+    // Hands out no more pieces: each worker ends after the piece in its hands.
+    void stop();
+    // The worker threads that could be started.
+    std::size_t threads() const { return m_workers.size(); }
 
 private:
     void run();
+    Result prepareGuarded(std::size_t slot, PieceWorker& worker);
     Result prepare(std::size_t slot, PieceWorker& worker);
     void finish(std::size_t slot, Result result);
     void seal(std::size_t slot);
@@ -87,6 +103,8 @@ private:
     int m_waiters = 0;
     std::size_t m_next = 0; // the next piece a worker takes
     bool m_stop = false;
+    Result m_cancelled;
+    std::unique_ptr<PieceWorker> m_callerWorker; // when no thread could be started
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::thread> m_workers;
