@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 406> kTextTable{{
+const std::array<TextEntry, 408> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -175,6 +175,7 @@ const std::array<TextEntry, 406> kTextTable{{
     {269, "O destino não pode receber o backup: "},
     {270, "O destino falhou durante o backup: "},
     {271, "Nenhuma fonte pôde ser salva."},
+    {272, "O arquivo mudou enquanto era salvo (salvo como foi lido): "},
     {284, "Não foi possível abrir o arquivo : "},
     {285, "&Fechar"},
     {286, "Este computador será desligado em 15 segundos. Para cancelar o desligamento clique no "
@@ -390,6 +391,7 @@ const std::array<TextEntry, 406> kTextTable{{
     {1169, "The destination cannot take the backup: "},
     {1170, "The destination failed during the backup: "},
     {1171, "No source could be saved."},
+    {1172, "The file changed while it was saved (saved as it was read): "},
     {1184, "Can't open file: "},
     {1185, "&Close"},
     {1186, "This machine will be shutdown in 15 seconds. To calcel pres buton Cancel above."},

@@ -11,6 +11,6 @@ struct TextEntry
 };
 
 // Sorted by number.
-extern const std::array<TextEntry, 406> kTextTable;
+extern const std::array<TextEntry, 408> kTextTable;
 
 } // namespace mirtavel::text

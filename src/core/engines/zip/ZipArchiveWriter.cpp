@@ -115,14 +115,19 @@ public:
                 const bool last = i + 1 == count;
                 pieces.push_back({file.nativePath, std::int64_t(i) * kPieceSize,
                                   last ? lastPieceLength(file.orderedSize) : kPieceSize, last,
-                                  file.link, file.followLink});
+                                  file.link, file.followLink, file.orderedSize});
             }
         }
         m_firstSlots.push_back(pieces.size());
-        m_workers = std::make_unique<ZipPrecompressor>(
-            std::move(pieces),
-            ZipPrecompressor::Settings{zlibLevel(writer.m_level),
-                                       m_password ? &*m_password : nullptr, kPrepareBudget});
+        ZipPrecompressor::Settings settings{.zlibLevel = zlibLevel(writer.m_level),
+                                            .password = m_password ? &*m_password : nullptr,
+                                            .budget = kPrepareBudget};
+        if (writer.m_pieceReadHook)
+            settings.pieceRead =
+                [hook = writer.m_pieceReadHook](const ZipPrecompressor::Piece& piece) {
+                    hook(QFile::decodeName(piece.nativePath), piece.offset);
+                };
+        m_workers = std::make_unique<ZipPrecompressor>(std::move(pieces), std::move(settings));
     }
 
     // 0, or the failure that ends the whole write.
@@ -181,6 +186,7 @@ private:
         std::uint32_t crc = 0;
         std::uint64_t size = 0;
         std::uint64_t compressedSize = 0;
+        bool changed = head.changed;
         for (std::size_t slot = first; slot < end; ++slot) {
             if (slot > first && m_writer.cancelled())
                 return m_writer.fail(ZIP_ER_CANCELLED, zipErrorText(ZIP_ER_CANCELLED));
@@ -193,6 +199,7 @@ private:
             crc = slot == first ? piece.crc
                                 : std::uint32_t(crc32_combine(crc, piece.crc, z_off_t(piece.size)));
             size += std::uint64_t(piece.size);
+            changed = changed || piece.changed;
             compressedSize += std::uint64_t(piece.data.size());
             const int error = m_out.append(piece.data);
             m_workers->release(slot);
@@ -208,6 +215,8 @@ private:
                 return writeFailed(error);
         }
         m_central.push_back(std::move(entry));
+        if (changed)
+            m_writer.m_changed.push_back({file.sourcePath, file.entryName});
         m_writer.fileWritten(std::int64_t(size));
         return 0;
     }
@@ -263,6 +272,7 @@ void ZipArchiveWriter::discard()
     m_files.clear();
     m_entryIndex.clear();
     m_leftOut.clear();
+    m_changed.clear();
     m_comment.clear();
     m_password.clear();
     m_level = kZipNormal;
@@ -317,6 +327,7 @@ int ZipArchiveWriter::close()
     m_progress.filesTotal = orderedFiles();
     m_progress.bytesTotal = m_orderedBytes;
     m_leftOut.clear();
+    m_changed.clear();
     keepFreedMemory();
     const int result = writeArchive();
     endArchive();
@@ -337,8 +348,8 @@ int ZipArchiveWriter::writeArchive()
     return 0;
 }
 
-// What close() leaves: what it reports (the files left out, the error text)
-// and nothing of the archive, least of all its password.
+// What close() leaves: what it reports (the files left out or changed, the
+// error text) and nothing of the archive, least of all its password.
 void ZipArchiveWriter::endArchive()
 {
     m_created = false;
@@ -374,6 +385,11 @@ void ZipArchiveWriter::setCancelCheck(std::function<bool()> check)
 void ZipArchiveWriter::setFractionHandler(std::function<void(double)> handler)
 {
     m_fractionHandler = std::move(handler);
+}
+
+void ZipArchiveWriter::setPieceReadHook(std::function<void(const QString&, std::int64_t)> hook)
+{
+    m_pieceReadHook = std::move(hook);
 }
 
 } // namespace mirtavel

@@ -42,6 +42,14 @@ public:
         QString errorText;
     };
 
+    // A file that changed while it was read (replaced, cut, grown or written
+    // to): stored as it was read, which may not be the file at any moment.
+    struct Changed
+    {
+        QString sourcePath;
+        QString entryName;
+    };
+
     struct Progress
     {
         std::int64_t filesDone = 0;
@@ -87,6 +95,7 @@ public:
 
     QString lastErrorText() const { return m_lastErrorText; }
     const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
+    const std::vector<Changed>& changed() const { return m_changed; }
     // Files that will be in the archive.
     std::int64_t orderedFiles() const { return std::int64_t(m_files.size()); }
     // The sizes of the ordered files when they were ordered.
@@ -99,6 +108,10 @@ public:
     void setCancelCheck(std::function<bool()> check);
     // The share of the bytes written, 0.0 to 1.0, during close().
     void setFractionHandler(std::function<void(double)> handler);
+    // Called on a worker thread right after each piece of a file (a file of
+    // up to 2 MiB is one piece) was read, with the file's path and the
+    // piece's offset; tests change the file there.
+    void setPieceReadHook(std::function<void(const QString&, std::int64_t)> hook);
 
 private:
     struct QueuedFile
@@ -125,12 +138,14 @@ private:
     int m_level = kZipNormal;
     QByteArray m_comment;
     std::vector<LeftOut> m_leftOut;
+    std::vector<Changed> m_changed;
     QString m_lastErrorText;
     Progress m_progress;
     std::int64_t m_orderedBytes = 0;
     std::function<void(const Progress&)> m_progressHandler;
     std::function<bool()> m_cancelCheck;
     std::function<void(double)> m_fractionHandler;
+    std::function<void(const QString&, std::int64_t)> m_pieceReadHook;
 };
 
 } // namespace mirtavel

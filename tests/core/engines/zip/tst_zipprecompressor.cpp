@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <latch>
+#include <sys/stat.h>
 #include <system_error>
 #include <zlib.h>
 
@@ -41,7 +44,8 @@ std::vector<Piece> piecesOf(const QByteArray& path, std::int64_t size)
         pieces.push_back({.nativePath = path,
                           .offset = offset,
                           .length = last ? size - offset : kPiece,
-                          .last = last});
+                          .last = last,
+                          .expectedSize = size});
     }
     return pieces;
 }
@@ -52,6 +56,7 @@ struct Entry
     QByteArray data;
     std::int64_t size = 0;
     std::uint32_t crc = 0;
+    bool changed = false;
     int systemErrno = 0;
 };
 
@@ -66,6 +71,7 @@ Entry collect(ZipPrecompressor& precompressor, std::size_t first, std::size_t en
                         ? piece.crc
                         : std::uint32_t(crc32_combine(entry.crc, piece.crc, z_off_t(piece.size)));
         entry.size += piece.size;
+        entry.changed = entry.changed || piece.changed;
         precompressor.release(slot);
     }
     return entry;
@@ -204,7 +210,7 @@ private slots:
         const QByteArray whole = makeFile(QStringLiteral("few"), 3 * kPiece + 17, 4);
         const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("few")));
         std::vector<Piece> pieces = piecesOf(path, whole.size());
-        pieces.push_back({.nativePath = path});
+        pieces.push_back({.nativePath = path, .expectedSize = whole.size()});
         const ZipPassword key(SecretBytes(password.constData(), std::size_t(password.size())));
         ZipPrecompressor precompressor(pieces, {.zlibLevel = 6,
                                                 .password = password.isEmpty() ? nullptr : &key,
@@ -244,6 +250,83 @@ private slots:
             QCOMPARE(precompressor.wait(slot).systemErrno, 0);
             QCOMPARE(inflateRaw(precompressor.wait(slot).data, whole.size()), whole);
         }
+    }
+
+    // A file is opened once for all its pieces: replaced, cut, grown or
+    // written in place while it is read (here: right after its first piece),
+    // it is marked as changed; the pieces still make one stream of what was
+    // read. A file replaced by a save under another name is read whole as it
+    // was.
+    void marksFilesChangedWhileRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("readAsItWas");
+        for (const int size : {30000, int(3 * kPiece + 5)}) {
+            const QString pieces = size > kPiece ? QStringLiteral(", several pieces") : QString();
+            QTest::addRow("untouched%s", qPrintable(pieces))
+                << QStringLiteral("none") << size << false << true;
+            QTest::addRow("saved under another name%s", qPrintable(pieces))
+                << QStringLiteral("replace") << size << true << true;
+            QTest::addRow("cut%s", qPrintable(pieces))
+                << QStringLiteral("cut") << size << true << false;
+            QTest::addRow("grown%s", qPrintable(pieces))
+                << QStringLiteral("grow") << size << true << true;
+            QTest::addRow("written in place%s", qPrintable(pieces))
+                << QStringLiteral("rewrite") << size << true << false;
+            QTest::addRow("another size when ordered%s", qPrintable(pieces))
+                << QStringLiteral("ordered smaller") << size << true << true;
+        }
+    }
+    void marksFilesChangedWhileRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, size);
+        QFETCH(bool, changed);
+        QFETCH(bool, readAsItWas);
+        const QString name = QStringLiteral("changing-%1-%2").arg(change).arg(size);
+        const QByteArray old = makeFile(name, size, 6);
+        const QString file = m_dir.filePath(name);
+        const QByteArray path = QFile::encodeName(file);
+        // Long ago, so that a write now gives it another time.
+        const struct timespec times[2] = {{1600000000, 0}, {1600000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+
+        std::vector<Piece> pieces = piecesOf(path, size);
+        if (change == QLatin1String("ordered smaller"))
+            for (Piece& piece : pieces)
+                piece.expectedSize = size - 1;
+        std::atomic<bool> done = false;
+        const auto act = [&](const Piece& piece) {
+            if (piece.offset != 0 || done.exchange(true))
+                return;
+            QFile target(file);
+            if (change == QLatin1String("replace")) {
+                writeFile(file + QStringLiteral(".new"), QByteArray(size + 9, 'n'));
+                // As an editor saves: over the old name, which QFile::rename refuses.
+                std::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                            QFile::encodeName(file).constData());
+            } else if (change == QLatin1String("cut")) {
+                QFile::resize(file, 0);
+            } else if (change == QLatin1String("grow") && target.open(QIODevice::Append)) {
+                target.write(QByteArray(5000, 'g'));
+            } else if (change == QLatin1String("rewrite") && target.open(QIODevice::ReadWrite)) {
+                target.write(QByteArray(size, 'w'));
+            }
+        };
+        ZipPrecompressor precompressor(pieces, {.zlibLevel = 6, .budget = 1, .pieceRead = act});
+        const Entry entry = collect(precompressor, 0, pieces.size());
+
+        QCOMPARE(entry.systemErrno, 0);
+        QCOMPARE(entry.changed, changed);
+        const QByteArray read = inflateRaw(entry.data, size);
+        QCOMPARE(read.size(), qsizetype(entry.size));
+        QCOMPARE(entry.crc, crcOf(read));
+        if (readAsItWas)
+            QCOMPARE(read, old);
+        if (change == QLatin1String("cut"))
+            QCOMPARE(read, old.left(read.size()));
     }
 };
 
