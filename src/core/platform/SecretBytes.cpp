@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <cstring>
-#include <string.h>
+#include <new>
 #include <utility>
 
 namespace mirtavel {
 
-void wipeBytes(void* data, std::size_t size)
+void wipeMemory(void* data, std::size_t size) noexcept
 {
     if (data && size > 0)
         ::explicit_bzero(data, size);
@@ -18,45 +18,45 @@ void wipeText(QString& text)
     // Only a buffer this text alone holds is written over; a shared one is
     // left to its other holders.
     if (text.isDetached())
-        wipeBytes(text.data(), std::size_t(text.size()) * sizeof(QChar));
+        wipeMemory(text.data(), std::size_t(text.size()) * sizeof(QChar));
     text.clear();
+}
+
+SecretBytes::SecretBytes(std::size_t size) : m_data(new unsigned char[size + 1]()), m_size(size) {}
+
+SecretBytes::SecretBytes(const void* data, std::size_t size) : SecretBytes(size)
+{
+    if (size > 0)
+        std::memcpy(m_data, data, size);
 }
 
 SecretBytes SecretBytes::fromText(const QString& text)
 {
-    QByteArray utf8 = text.toUtf8();
-    SecretBytes secret(utf8.constData(), std::size_t(utf8.size()));
-    wipeBytes(utf8.data(), std::size_t(utf8.size()));
-    return secret;
-}
-
-SecretBytes::SecretBytes(const char* data, std::size_t size)
-    : m_bytes(std::make_unique<char[]>(size + 1)), m_size(size)
-{
-    if (size > 0)
-        std::memcpy(m_bytes.get(), data, size);
-    m_bytes[size] = '\0';
+    QByteArray utf8 = text.toUtf8(); // a fresh buffer, shared with nobody
+    SecretBytes bytes(utf8.constData(), std::size_t(utf8.size()));
+    wipeMemory(utf8.data(), std::size_t(utf8.size()));
+    return bytes;
 }
 
 SecretBytes::SecretBytes(SecretBytes&& other) noexcept
-    : m_bytes(std::move(other.m_bytes)), m_size(std::exchange(other.m_size, 0))
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
 {}
 
 SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept
 {
     if (this != &other) {
         clear();
-        m_bytes = std::move(other.m_bytes);
+        m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
     }
     return *this;
 }
 
-void SecretBytes::clear()
+void SecretBytes::clear() noexcept
 {
-    if (m_bytes)
-        wipeBytes(m_bytes.get(), m_size + 1);
-    m_bytes.reset();
+    wipeMemory(m_data, m_size);
+    delete[] m_data;
+    m_data = nullptr;
     m_size = 0;
 }
 

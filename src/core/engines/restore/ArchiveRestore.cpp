@@ -150,7 +150,7 @@ private:
     }
     const char* password() const
     {
-        return m_request.password.isEmpty() ? nullptr : m_request.password.data();
+        return m_request.password.empty() ? nullptr : m_request.password.c_str();
     }
 
     void choose();

@@ -5,8 +5,9 @@
 
 #include "core/engines/zip/WinZipAes.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -18,25 +19,27 @@ constexpr int kBlock = SHA_CBLOCK;         // 64
 constexpr int kDigest = SHA_DIGEST_LENGTH; // 20
 constexpr int kKeyLength = 32;             // AES-256
 constexpr int kRounds = 1000;
-constexpr qsizetype kKeystreamBytes = 4096; // counter blocks encrypted at a time
+constexpr std::size_t kKeystreamBytes = 4096; // counter blocks encrypted at a time
+
+using Block = std::array<unsigned char, kBlock>;
 
 // The hash states after one block of key XOR ipad and of key XOR opad.
 void hmacPads(const unsigned char* key, std::size_t length, SHA_CTX& inner, SHA_CTX& outer)
 {
-    unsigned char block[kBlock] = {};
+    Wiped<Block> block;
     if (length > std::size_t(kBlock))
-        SHA1(key, length, block);
+        SHA1(key, length, block->data());
     else
-        std::memcpy(block, key, length);
-    unsigned char pad[kBlock];
+        std::memcpy(block->data(), key, length);
+    Wiped<Block> pad;
     for (int i = 0; i < kBlock; ++i)
-        pad[i] = block[i] ^ 0x36;
+        (*pad)[i] = (*block)[i] ^ 0x36;
     SHA1_Init(&inner);
-    SHA1_Update(&inner, pad, kBlock);
+    SHA1_Update(&inner, pad->data(), kBlock);
     for (int i = 0; i < kBlock; ++i)
-        pad[i] = block[i] ^ 0x5c;
+        (*pad)[i] = (*block)[i] ^ 0x5c;
     SHA1_Init(&outer);
-    SHA1_Update(&outer, pad, kBlock);
+    SHA1_Update(&outer, pad->data(), kBlock);
 }
 
 void putDigest(const SHA_CTX& state, unsigned char* out)
@@ -50,64 +53,67 @@ void putDigest(const SHA_CTX& state, unsigned char* out)
     }
 }
 
+// What one PBKDF2 block works on: every value in it leads to the keys.
+struct DeriveScratch
+{
+    unsigned char block[kBlock];
+    unsigned char u[kDigest];
+    unsigned char t[kDigest];
+    SHA_CTX state;
+};
+
 } // namespace
 
-ZipPassword::ZipPassword(const QByteArray& password)
+ZipPassword::ZipPassword(const SecretBytes& password)
 {
-    hmacPads(reinterpret_cast<const unsigned char*>(password.constData()),
-             std::size_t(password.size()), m_inner, m_outer);
+    hmacPads(password.data(), password.size(), *m_inner, *m_outer);
 }
 
-ZipPassword::~ZipPassword()
+SecretBytes ZipPassword::derive(const QByteArray& salt, int rounds, int length) const
 {
-    // As good as the password for deriving keys.
-    OPENSSL_cleanse(&m_inner, sizeof m_inner);
-    OPENSSL_cleanse(&m_outer, sizeof m_outer);
-}
-
-QByteArray ZipPassword::derive(const QByteArray& salt, int rounds, int length) const
-{
-    QByteArray out;
+    SecretBytes out(std::size_t(std::max(length, 0)));
+    Wiped<DeriveScratch> scratch;
+    DeriveScratch& s = *scratch;
     // Every round hashes one 20-byte message after a pad block: a single
     // padded block, laid out once.
-    unsigned char block[kBlock] = {};
-    block[kDigest] = 0x80;
+    s.block[kDigest] = 0x80;
     const unsigned bits = (kBlock + kDigest) * 8;
-    block[kBlock - 2] = static_cast<unsigned char>(bits >> 8);
-    block[kBlock - 1] = static_cast<unsigned char>(bits);
-    for (std::uint32_t index = 1; out.size() < length; ++index) {
-        SHA_CTX state = m_inner;
-        SHA1_Update(&state, salt.constData(), std::size_t(salt.size()));
+    s.block[kBlock - 2] = static_cast<unsigned char>(bits >> 8);
+    s.block[kBlock - 1] = static_cast<unsigned char>(bits);
+    std::size_t done = 0;
+    for (std::uint32_t index = 1; done < out.size(); ++index) {
+        s.state = *m_inner;
+        SHA1_Update(&s.state, salt.constData(), std::size_t(salt.size()));
         const unsigned char counter[4] = {
             static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
             static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
-        SHA1_Update(&state, counter, 4);
-        unsigned char u[kDigest];
-        SHA1_Final(u, &state);
-        state = m_outer;
-        SHA1_Update(&state, u, kDigest);
-        SHA1_Final(u, &state);
-        unsigned char t[kDigest];
-        std::memcpy(t, u, kDigest);
+        SHA1_Update(&s.state, counter, 4);
+        SHA1_Final(s.u, &s.state);
+        s.state = *m_outer;
+        SHA1_Update(&s.state, s.u, kDigest);
+        SHA1_Final(s.u, &s.state);
+        std::memcpy(s.t, s.u, kDigest);
         for (int round = 1; round < rounds; ++round) {
-            std::memcpy(block, u, kDigest);
-            state = m_inner;
-            SHA1_Transform(&state, block);
-            putDigest(state, block);
-            state = m_outer;
-            SHA1_Transform(&state, block);
-            putDigest(state, u);
+            std::memcpy(s.block, s.u, kDigest);
+            s.state = *m_inner;
+            SHA1_Transform(&s.state, s.block);
+            putDigest(s.state, s.block);
+            s.state = *m_outer;
+            SHA1_Transform(&s.state, s.block);
+            putDigest(s.state, s.u);
             for (int i = 0; i < kDigest; ++i)
-                t[i] ^= u[i];
+                s.t[i] ^= s.u[i];
         }
-        out.append(reinterpret_cast<const char*>(t), kDigest);
+        const std::size_t n = std::min<std::size_t>(kDigest, out.size() - done);
+        std::memcpy(out.data() + done, s.t, n);
+        done += n;
     }
-    out.truncate(length);
     return out;
 }
 
 struct WinZipAesEncoder::Cipher
 {
+    // Freeing the context wipes the key schedule.
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     ~Cipher() { EVP_CIPHER_CTX_free(context); }
 };
@@ -120,15 +126,22 @@ bool WinZipAesEncoder::start(const ZipPassword& password)
     QByteArray salt(kSaltLength, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltLength) != 1)
         return false;
-    QByteArray keys = password.derive(salt, kRounds, 2 * kKeyLength + 2);
-    const auto* key = reinterpret_cast<const unsigned char*>(keys.constData());
+    return start(password, salt);
+}
+
+bool WinZipAesEncoder::start(const ZipPassword& password, const QByteArray& salt)
+{
+    if (salt.size() != kSaltLength)
+        return false;
+    const SecretBytes keys = password.derive(salt, kRounds, 2 * kKeyLength + 2);
+    const unsigned char* key = keys.data();
     if (!m_cipher->context ||
         EVP_EncryptInit_ex(m_cipher->context, EVP_aes_256_ecb(), nullptr, key, nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(m_cipher->context, 0) != 1)
         return false;
-    hmacPads(key + kKeyLength, kKeyLength, m_macInner, m_macOuter);
-    m_header = salt + keys.right(2);
-    OPENSSL_cleanse(keys.data(), std::size_t(keys.size()));
+    hmacPads(key + kKeyLength, kKeyLength, *m_macInner, *m_macOuter);
+    m_header = salt + QByteArray(reinterpret_cast<const char*>(key + 2 * kKeyLength), 2);
+    m_keystream = SecretBytes(kKeystreamBytes);
     m_counter = 0;
     m_used = m_keystream.size();
     return true;
@@ -136,19 +149,21 @@ bool WinZipAesEncoder::start(const ZipPassword& password)
 
 bool WinZipAesEncoder::refillKeystream()
 {
-    // Counter blocks: a little-endian count from 1 in the first eight bytes.
-    QByteArray counters(kKeystreamBytes, '\0');
-    for (qsizetype at = 0; at < kKeystreamBytes; at += 16) {
+    if (m_keystream.empty())
+        return false; // not started, or finished
+    // Counter blocks, encrypted in place: a little-endian count from 1 in the
+    // first eight bytes.
+    unsigned char* stream = m_keystream.data();
+    std::memset(stream, 0, kKeystreamBytes);
+    for (std::size_t at = 0; at < kKeystreamBytes; at += 16) {
         std::uint64_t n = ++m_counter;
         for (int i = 0; i < 8; ++i, n >>= 8)
-            counters[at + i] = static_cast<char>(n & 0xff);
+            stream[at + i] = static_cast<unsigned char>(n & 0xff);
     }
-    m_keystream.resize(kKeystreamBytes);
     int produced = 0;
-    if (EVP_EncryptUpdate(m_cipher->context, reinterpret_cast<unsigned char*>(m_keystream.data()),
-                          &produced, reinterpret_cast<const unsigned char*>(counters.constData()),
-                          int(kKeystreamBytes)) != 1 ||
-        produced != kKeystreamBytes)
+    if (EVP_EncryptUpdate(m_cipher->context, stream, &produced, stream, int(kKeystreamBytes)) !=
+            1 ||
+        produced != int(kKeystreamBytes))
         return false;
     m_used = 0;
     return true;
@@ -161,25 +176,26 @@ bool WinZipAesEncoder::encrypt(char* data, std::int64_t length)
     while (length > 0) {
         if (m_used == m_keystream.size() && !refillKeystream())
             return false;
-        const auto n = std::min<std::int64_t>(length, m_keystream.size() - m_used);
-        const char* key = m_keystream.constData() + m_used;
+        const auto n = std::min<std::int64_t>(length, std::int64_t(m_keystream.size() - m_used));
+        const unsigned char* key = m_keystream.data() + m_used;
         for (std::int64_t i = 0; i < n; ++i)
             data[i] = static_cast<char>(data[i] ^ key[i]);
-        m_used += qsizetype(n);
+        m_used += std::size_t(n);
         data += n;
         length -= n;
     }
-    SHA1_Update(&m_macInner, start, std::size_t(total));
+    SHA1_Update(m_macInner.get(), start, std::size_t(total));
     return true;
 }
 
 QByteArray WinZipAesEncoder::finish()
 {
-    unsigned char digest[kDigest];
-    SHA1_Final(digest, &m_macInner);
-    SHA1_Update(&m_macOuter, digest, kDigest);
-    SHA1_Final(digest, &m_macOuter);
-    return QByteArray(reinterpret_cast<const char*>(digest), kAuthenticationLength);
+    m_keystream.clear();
+    Wiped<std::array<unsigned char, kDigest>> digest;
+    SHA1_Final(digest->data(), m_macInner.get());
+    SHA1_Update(m_macOuter.get(), digest->data(), kDigest);
+    SHA1_Final(digest->data(), m_macOuter.get());
+    return QByteArray(reinterpret_cast<const char*>(digest->data()), kAuthenticationLength);
 }
 
 } // namespace mirtavel

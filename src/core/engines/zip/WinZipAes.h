@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/SecretBytes.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <memory>
@@ -12,17 +14,17 @@ namespace mirtavel {
 class ZipPassword
 {
 public:
-    explicit ZipPassword(const QByteArray& password);
-    ~ZipPassword();
+    explicit ZipPassword(const SecretBytes& password);
     ZipPassword(const ZipPassword&) = delete;
     ZipPassword& operator=(const ZipPassword&) = delete;
 
     // PBKDF2 with HMAC-SHA1 of the password and `salt`.
-    QByteArray derive(const QByteArray& salt, int rounds, int length) const;
+    SecretBytes derive(const QByteArray& salt, int rounds, int length) const;
 
 private:
-    SHA_CTX m_inner{};
-    SHA_CTX m_outer{};
+    // As good as the password for deriving keys.
+    Wiped<SHA_CTX> m_inner;
+    Wiped<SHA_CTX> m_outer;
 };
 
 // Encrypts one entry as WinZip AES-256 (AE-1/AE-2) does: keys derived from the
@@ -45,6 +47,9 @@ public:
     // Draws the salt and derives the keys; false when the system's random
     // source or the cipher failed.
     bool start(const ZipPassword& password);
+    // With a salt of kSaltLength bytes chosen by the caller, for answers known
+    // in advance.
+    bool start(const ZipPassword& password, const QByteArray& salt);
     const QByteArray& header() const { return m_header; }
     // Encrypts in place, continuing where the previous call ended.
     bool encrypt(char* data, std::int64_t length);
@@ -57,11 +62,11 @@ private:
     struct Cipher;
     std::unique_ptr<Cipher> m_cipher;
     QByteArray m_header;
-    QByteArray m_keystream;
-    qsizetype m_used = 0;
+    SecretBytes m_keystream;
+    std::size_t m_used = 0;
     std::uint64_t m_counter = 0;
-    SHA_CTX m_macInner{};
-    SHA_CTX m_macOuter{};
+    Wiped<SHA_CTX> m_macInner;
+    Wiped<SHA_CTX> m_macOuter;
 };
 
 } // namespace mirtavel

@@ -119,7 +119,7 @@ class ZipArchiveWriter::Session
 public:
     Session(ZipArchiveWriter& writer, ZipTemporaryFile& out) : m_writer(writer), m_out(out)
     {
-        if (!writer.m_password.isEmpty())
+        if (!writer.m_password.empty())
             m_password.emplace(writer.m_password);
         std::vector<ZipPrecompressor::Piece> pieces;
         for (const QueuedFile& file : writer.m_files) {
@@ -131,14 +131,19 @@ public:
                 const bool last = i + 1 == count;
                 pieces.push_back({file.nativePath, std::int64_t(i) * kPieceSize,
                                   last ? lastPieceLength(file.orderedSize) : kPieceSize, last,
-                                  file.link, file.followLink});
+                                  file.link, file.followLink, file.orderedSize});
             }
         }
         m_firstSlots.push_back(pieces.size());
-        m_workers = std::make_unique<ZipPrecompressor>(
-            std::move(pieces),
-            ZipPrecompressor::Settings{zlibLevel(writer.m_level),
-                                       m_password ? &*m_password : nullptr, kPrepareBudget});
+        ZipPrecompressor::Settings settings{.zlibLevel = zlibLevel(writer.m_level),
+                                            .password = m_password ? &*m_password : nullptr,
+                                            .budget = kPrepareBudget};
+        if (writer.m_pieceReadHook)
+            settings.pieceRead =
+                [hook = writer.m_pieceReadHook](const ZipPrecompressor::Piece& piece) {
+                    hook(QFile::decodeName(piece.nativePath), piece.offset);
+                };
+        m_workers = std::make_unique<ZipPrecompressor>(std::move(pieces), std::move(settings));
     }
 
     // 0, or the failure that ends the whole write.
@@ -227,6 +232,7 @@ private:
         std::uint32_t crc = 0;
         std::uint64_t size = 0;
         std::uint64_t compressedSize = 0;
+        bool changed = head.changed;
         for (std::size_t slot = first; slot < end; ++slot) {
             if (slot > first && m_writer.cancelled())
                 return m_writer.fail(ZIP_ER_CANCELLED, zipErrorText(ZIP_ER_CANCELLED));
@@ -239,6 +245,7 @@ private:
             crc = slot == first ? piece.crc
                                 : std::uint32_t(crc32_combine(crc, piece.crc, z_off_t(piece.size)));
             size += std::uint64_t(piece.size);
+            changed = changed || piece.changed;
             compressedSize += std::uint64_t(piece.data.size());
             const int error = m_out.append(piece.data);
             m_workers->release(slot);
@@ -254,6 +261,8 @@ private:
                 return writeFailed(error);
         }
         m_central.push_back(std::move(entry));
+        if (changed)
+            m_writer.m_changed.push_back({file.sourcePath, file.entryName});
         m_writer.fileWritten(std::int64_t(size));
         return 0;
     }
@@ -309,8 +318,8 @@ void ZipArchiveWriter::discard()
     m_files.clear();
     m_entryIndex.clear();
     m_leftOut.clear();
+    m_changed.clear();
     m_comment.clear();
-    m_password.fill('\0');
     m_password.clear();
     m_level = kZipNormal;
     m_progress = {};
@@ -353,7 +362,7 @@ int ZipArchiveWriter::compress(const QString& password, int level, const QString
 {
     if (!m_created)
         return fail(ZIP_ER_INVAL, zipErrorText(ZIP_ER_INVAL));
-    m_password = password.toUtf8();
+    m_password = SecretBytes::fromText(password);
     m_level = level;
     m_comment = comment.toUtf8();
     m_comment.truncate(0xffff);
@@ -367,24 +376,40 @@ int ZipArchiveWriter::close()
     m_progress = {};
     m_progress.filesTotal = orderedFiles();
     m_progress.bytesTotal = m_orderedBytes;
+    m_leftOut.clear();
+    m_changed.clear();
     keepFreedMemory();
+    const int result = writeArchive();
+    endArchive();
+    return result;
+}
+
+int ZipArchiveWriter::writeArchive()
+{
     ZipTemporaryFile out;
     if (const int error = out.create(m_path))
         return fail(ZIP_ER_TMPOPEN, zipErrorText(ZIP_ER_TMPOPEN, error));
-    int result = Session(*this, out).writeAll();
-    if (result == 0) {
-        if (const int error = out.sync())
-            result = fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, error));
-        else if (const int renameError = out.commit())
-            result = fail(ZIP_ER_RENAME, zipErrorText(ZIP_ER_RENAME, renameError));
-    }
-    if (result != 0)
+    if (const int result = Session(*this, out).writeAll())
         return result;
+    if (const int error = out.sync())
+        return fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, error));
+    if (const int error = out.commit())
+        return fail(ZIP_ER_RENAME, zipErrorText(ZIP_ER_RENAME, error));
+    return 0;
+}
+
+// What close() leaves: what it reports (the files left out or changed, the
+// error text) and nothing of the archive, least of all its password.
+void ZipArchiveWriter::endArchive()
+{
     m_created = false;
     m_files.clear();
     m_entryIndex.clear();
     m_orderedFolders = 0;
-    return 0;
+    m_password.clear();
+    m_comment.clear();
+    m_level = kZipNormal;
+    m_orderedBytes = 0;
 }
 
 void ZipArchiveWriter::fileWritten(std::int64_t bytes)
@@ -411,6 +436,11 @@ void ZipArchiveWriter::setCancelCheck(std::function<bool()> check)
 void ZipArchiveWriter::setFractionHandler(std::function<void(double)> handler)
 {
     m_fractionHandler = std::move(handler);
+}
+
+void ZipArchiveWriter::setPieceReadHook(std::function<void(const QString&, std::int64_t)> hook)
+{
+    m_pieceReadHook = std::move(hook);
 }
 
 } // namespace mirtavel

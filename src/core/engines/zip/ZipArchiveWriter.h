@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engines/zip/ZipHandle.h"
+#include "core/platform/SecretBytes.h"
 
 #include <QHash>
 #include <QString>
@@ -39,6 +40,14 @@ public:
         QString entryName;
         int errorNumber = 0;
         QString errorText;
+    };
+
+    // A file that changed while it was read (replaced, cut, grown or written
+    // to): stored as it was read, which may not be the file at any moment.
+    struct Changed
+    {
+        QString sourcePath;
+        QString entryName;
     };
 
     struct Progress
@@ -81,6 +90,7 @@ public:
 
     // Compresses and writes the archive. A queued file that vanished or became
     // unreadable is left out (see leftOut()) and the archive still written.
+    // Either way the archive in progress ends here and the password is wiped.
     int close();
 
     // Drops the archive in progress without writing anything.
@@ -88,6 +98,7 @@ public:
 
     QString lastErrorText() const { return m_lastErrorText; }
     const std::vector<LeftOut>& leftOut() const { return m_leftOut; }
+    const std::vector<Changed>& changed() const { return m_changed; }
     // Files that will be in the archive, folder entries not counted.
     std::int64_t orderedFiles() const { return std::int64_t(m_files.size()) - m_orderedFolders; }
     // The sizes of the ordered files when they were ordered.
@@ -100,6 +111,10 @@ public:
     void setCancelCheck(std::function<bool()> check);
     // The share of the bytes written, 0.0 to 1.0, during close().
     void setFractionHandler(std::function<void(double)> handler);
+    // Called on a worker thread right after each piece of a file (a file of
+    // up to 2 MiB is one piece) was read, with the file's path and the
+    // piece's offset; tests change the file there.
+    void setPieceReadHook(std::function<void(const QString&, std::int64_t)> hook);
 
 private:
     struct QueuedFile
@@ -114,6 +129,8 @@ private:
     };
     class Session;
     int fail(int errorNumber, const QString& text);
+    int writeArchive();
+    void endArchive();
     void fileWritten(std::int64_t bytes);
     bool cancelled() const { return m_cancelCheck && m_cancelCheck(); }
 
@@ -121,10 +138,11 @@ private:
     QHash<QString, std::size_t> m_entryIndex;
     QString m_path;
     bool m_created = false;
-    QByteArray m_password;
+    SecretBytes m_password;
     int m_level = kZipNormal;
     QByteArray m_comment;
     std::vector<LeftOut> m_leftOut;
+    std::vector<Changed> m_changed;
     QString m_lastErrorText;
     Progress m_progress;
     std::int64_t m_orderedBytes = 0;
@@ -132,6 +150,7 @@ private:
     std::function<void(const Progress&)> m_progressHandler;
     std::function<bool()> m_cancelCheck;
     std::function<void(double)> m_fractionHandler;
+    std::function<void(const QString&, std::int64_t)> m_pieceReadHook;
 };
 
 } // namespace mirtavel

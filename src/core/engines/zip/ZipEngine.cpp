@@ -31,6 +31,7 @@ enum ZipText : int
     kZipDone = 263,
     kZipNotVisible = 264,
     kZipFailed = 265,
+    kChangedWhileSaved = 272,
 };
 
 constexpr int kCompressingPicture = 5;
@@ -156,6 +157,11 @@ QString leftOutText(int errorNumber, const QString& entryName)
     return textOrEmpty(kCannotAdd) + QString::number(errorNumber) + entryName;
 }
 
+QString changedWhileSavedText(const QString& path)
+{
+    return textOrEmpty(kChangedWhileSaved) + path;
+}
+
 QString cannotCreateText(const QString& reason)
 {
     return textOrEmpty(kCannotCreate) + QLatin1Char(' ') + reason;
@@ -225,6 +231,8 @@ bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& cont
     const int closed = writer.close();
     for (const ZipArchiveWriter::LeftOut& file : writer.leftOut())
         warnLeftOut(context, file.errorNumber, file.entryName);
+    for (const ZipArchiveWriter::Changed& file : writer.changed())
+        log(context, changedWhileSavedText(file.sourcePath), kLogWarning);
     if (compressFailed)
         log(context, textOrEmpty(kCannotCompress) + QLatin1Char(' ') + compressError, kLogError);
     if (closed != 0) {

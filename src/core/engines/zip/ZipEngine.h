@@ -30,6 +30,10 @@ EntryOutcome ZipAddExt(const QString& folder, const QString& destino, EngineCont
 // number and the entry name, without separators.
 QString leftOutText(int errorNumber, const QString& entryName);
 
+// The warning of a file that changed while it was read, stored as read: text
+// 272 and the file's path.
+QString changedWhileSavedText(const QString& path);
+
 // The error line of an archive that cannot be created: text 257 and the reason.
 QString cannotCreateText(const QString& reason);
 
@@ -39,10 +43,11 @@ QString archiveFolderProblem(const QString& archivePath);
 
 // Builds the archive at ZipFileName(job.Destino), which replaces job.Destino.
 // The archive is written beside any previous one and takes its place only when
-// complete. A file that cannot be read is left out with a warning (text 259).
+// complete. A file that cannot be read is left out with a warning (text 259);
+// one that changed while it was read is stored as read, with a warning (272).
 // True when the archive was completed; logs texts 257 (only that, with the
-// reason, when the archive cannot be created), 258, every 259, then 260 and
-// 261 with their reasons. A stop asked through the feedback, or no file that
+// reason, when the archive cannot be created), 258, every 259 and 272, then 260
+// and 261 with their reasons. A stop asked through the feedback, or no file that
 // could be ordered, ends it with false, no archive and no error line.
 bool MakeZip(const QStringList& arquivosZip, BackUpJob& job, EngineContext& context,
              const Clock& clock);

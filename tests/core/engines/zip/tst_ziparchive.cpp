@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace mirtavel;
@@ -105,6 +107,7 @@ private slots:
         QCOMPARE(writer.compress(QString(), level, QStringLiteral("Cópia diária")), 0);
         QCOMPARE(writer.close(), 0);
         QVERIFY(writer.leftOut().empty());
+        QVERIFY(writer.changed().empty());
 
         const ToolResult test = runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
         QVERIFY2(test.exitCode == 0, qPrintable(test.output));
@@ -443,12 +446,80 @@ private slots:
         more.close();
         QCOMPARE(writer.compress(QString(), kZipNormal, QString()), 0);
         QCOMPARE(writer.close(), 0);
+        QCOMPARE(writer.changed().size(), std::size_t(1));
         QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
         ZipArchiveReader reader;
         QCOMPARE(reader.open(archive), 0);
         QCOMPARE(reader.fileSize(0), std::int64_t(size));
         QCOMPARE(reader.extractAll(path(QStringLiteral("grown"))), 0);
         QCOMPARE(readTestFile(path(QStringLiteral("grown/growing.log"))), first);
+    }
+
+    // An editor's save (a new file renamed over the old) or a cut between two
+    // pieces of a file: the entry holds what was read from the one file opened,
+    // whole and with its checksum, and the file is reported as changed.
+    void fileChangedBetweenPiecesIsReported_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("saved under another name") << QStringLiteral("replace") << QString();
+        QTest::newRow("saved under another name, encrypted")
+            << QStringLiteral("replace") << QStringLiteral("s3cr3t");
+        QTest::newRow("cut") << QStringLiteral("cut") << QString();
+    }
+    void fileChangedBetweenPiecesIsReported()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, password);
+        const QString folder =
+            path(QStringLiteral("changing-") + QString::fromUtf8(QTest::currentDataTag()));
+        const QString edited = folder + QStringLiteral("/report.odt");
+        const QByteArray old = contentFor(6, (5 << 20) + 123);
+        writeTestFile(edited, old);
+        const QString archive = folder + QStringLiteral(".zip");
+        ZipArchiveWriter writer;
+        std::atomic<bool> done = false;
+        writer.setPieceReadHook([&](const QString& source, std::int64_t offset) {
+            if (source != edited || offset != 0 || done.exchange(true))
+                return;
+            if (change == QLatin1String("cut")) {
+                QFile::resize(edited, 1000);
+            } else {
+                writeTestFile(edited + QStringLiteral(".new"), contentFor(7, 3 << 20));
+                // As an editor saves: over the old name, which QFile::rename refuses.
+                std::rename(QFile::encodeName(edited + QStringLiteral(".new")).constData(),
+                            QFile::encodeName(edited).constData());
+            }
+        });
+        QCOMPARE(writer.create(archive), 0);
+        QCOMPARE(writer.orderFile(m_src + QStringLiteral("/a.txt"), QStringLiteral("a.txt")), 0);
+        QCOMPARE(writer.orderFile(edited, QStringLiteral("Root/report.odt")), 0);
+        QCOMPARE(writer.compress(password, kZipNormal, QString()), 0);
+        QCOMPARE(writer.close(), 0);
+
+        QVERIFY(done);
+        QCOMPARE(writer.changed().size(), std::size_t(1));
+        QCOMPARE(writer.changed().front().sourcePath, edited);
+        QCOMPARE(writer.changed().front().entryName, QStringLiteral("Root/report.odt"));
+        const ToolResult test = runTool(
+            QStringLiteral("7zz"), {QStringLiteral("t"), QStringLiteral("-p") + password, archive});
+        QVERIFY2(test.exitCode == 0, qPrintable(test.output));
+        if (password.isEmpty()) {
+            const ToolResult unzip =
+                runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+            QVERIFY2(unzip.exitCode == 0, qPrintable(unzip.output));
+        }
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        const QString out = folder + QStringLiteral("-out");
+        QCOMPARE(reader.extractAll(out, password), 0);
+        const QByteArray stored = readTestFile(out + QStringLiteral("/Root/report.odt"));
+        if (change == QLatin1String("cut")) {
+            // The pieces read before the cut are whole; those after it hold nothing.
+            QCOMPARE(stored, old.left(stored.size()));
+        } else {
+            QCOMPARE(stored, old);
+        }
     }
 
     // Stopped before the first file, or in the middle of an encrypted one of
@@ -479,6 +550,9 @@ private slots:
         QCOMPARE(writer.compress(QStringLiteral("s3cr3t"), kZipNormal, QString()), 0);
         QCOMPARE(writer.close(), int(ZIP_ER_CANCELLED));
         QCOMPARE(writer.lastErrorText(), QStringLiteral("Operation cancelled"));
+        // The archive ended with its password: it cannot be written again
+        // without one.
+        QCOMPARE(writer.close(), int(ZIP_ER_INVAL));
         QCOMPARE(readTestFile(archive), QByteArray("previous archive bytes"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("BackUp14.ZIP")});

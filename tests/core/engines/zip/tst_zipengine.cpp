@@ -201,6 +201,33 @@ private slots:
         QVERIFY(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), j.Destino}).exitCode == 0);
     }
 
+    // A file that grows after it was ordered is stored as read and warned
+    // about; the others are not.
+    void fileChangedBeforeItIsReadIsWarned()
+    {
+        const QString growing = src() + QStringLiteral("/a.doc");
+        const QStringList list = {growing, src() + QStringLiteral("/sub/b.doc"),
+                                  src() + QStringLiteral("/one.txt")};
+        m_feedback.onIcon = [&](int) {
+            QFile file(growing);
+            if (file.open(QIODevice::Append))
+                file.write(", then more");
+        };
+        BackUpJob j = job(path(QStringLiteral("out/changed.zip")));
+        QVERIFY(MakeZip(list, j, *m_context, m_clock));
+        const QStringList changed = logLinesWith(QStringLiteral("changed while it was saved"));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY2(changed.first().endsWith(changedWhileSavedText(growing)),
+                 qPrintable(changed.first()));
+        QCOMPARE(m_log->askedCount(kLogWarning), 1);
+        QCOMPARE(m_context->filesLeftOut, 0);
+        QCOMPARE(names(j.Destino).size(), 3);
+        QCOMPARE(runTool(QStringLiteral("unzip"),
+                         {QStringLiteral("-p"), j.Destino, ZipEntryName(growing)})
+                     .output,
+                 QStringLiteral("first"));
+    }
+
     void passwordOfFourOrMore_data()
     {
         QTest::addColumn<QString>("password");
