@@ -180,15 +180,6 @@ private:
 
 } // namespace
 
-bool JobExamination::nothingToSave() const
-{
-    for (const EntryExamination& entry : entries) {
-        if (entry.runs())
-            return false;
-    }
-    return true;
-}
-
 JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media,
                               const MountTable& mounts)
 {

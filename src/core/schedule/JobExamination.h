@@ -35,9 +35,6 @@ struct JobExamination
     QStringList ownBackups;                // resolved paths of the job's backups of every version
     bool shortPassword = false;            // a ZIP password of 1 to 3 characters: no encryption
     QString archiveProblem;                // a ZIP job whose archive folder cannot take it
-
-    // No entry can save anything.
-    bool nothingToSave() const;
 };
 
 // The media check and the sources of a job, as a run would find them now.

@@ -391,6 +391,9 @@ int ZipArchiveWriter::writeArchive()
         return fail(ZIP_ER_TMPOPEN, zipErrorText(ZIP_ER_TMPOPEN, error));
     if (const int result = Session(*this, out).writeAll())
         return result;
+    // Folder entries alone would take the place of the last archive that held files.
+    if (orderedFiles() > 0 && m_progress.filesDone == 0)
+        return fail(ZIP_ER_NOENT, QStringLiteral("No file could be read"));
     if (const int error = out.sync())
         return fail(ZIP_ER_WRITE, zipErrorText(ZIP_ER_WRITE, error));
     if (const int error = out.commit())

@@ -89,7 +89,9 @@ public:
     int compress(const QString& password, int level, const QString& comment);
 
     // Compresses and writes the archive. A queued file that vanished or became
-    // unreadable is left out (see leftOut()) and the archive still written.
+    // unreadable is left out (see leftOut()) and the archive still written,
+    // unless no queued file could be read: then nothing takes the place of the
+    // archive already there, and close() fails with ZIP_ER_NOENT.
     // Either way the archive in progress ends here and the password is wiped.
     int close();
 

@@ -406,21 +406,25 @@ private slots:
         QCOMPARE(progress.back().bytesDone, 5000 + 70000);
     }
 
-    void allFilesGoneStillGivesAnArchive()
+    void allFilesGoneKeepsThePreviousArchive()
     {
         const QString doomed = path(QStringLiteral("doomed-alone.txt"));
         writeTestFile(doomed, "soon gone");
+        QVERIFY(QDir().mkpath(path(QStringLiteral("kept-folder"))));
         const QString archive = path(QStringLiteral("all-gone.zip"));
         writeTestFile(archive, "old");
         ZipArchiveWriter writer;
         QCOMPARE(writer.create(archive), 0);
+        QCOMPARE(writer.orderFile(path(QStringLiteral("kept-folder")), QStringLiteral("kept/")), 0);
         QCOMPARE(writer.orderFile(doomed, QStringLiteral("doomed.txt")), 0);
         QVERIFY(QFile::remove(doomed));
-        QCOMPARE(writer.close(), 0);
+        QCOMPARE(writer.close(), int(ZIP_ER_NOENT));
         QCOMPARE(writer.leftOut().size(), std::size_t(1));
-        ZipArchiveReader reader;
-        QCOMPARE(reader.open(archive), 0);
-        QCOMPARE(reader.totalFiles(), 0);
+        QCOMPARE(readTestFile(archive), QByteArray("old"));
+        QCOMPARE(
+            QDir(m_dir.path())
+                .entryList({QStringLiteral(".all-gone.zip.mvzip-*")}, QDir::Files | QDir::Hidden),
+            QStringList());
     }
 
     void fileGrowingAfterOrderingIsArchivedAtItsOrderedSize_data()
