@@ -9,6 +9,7 @@
 #include "gui/main/MainWindow.h"
 #include "gui/main/SingleInstance.h"
 #include "gui/runtime/GuiRuntime.h"
+#include "gui/widgets/BackgroundTasks.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Icons.h"
 
@@ -85,23 +86,19 @@ int main(int argc, char* argv[])
     SystemParts system(folder.path, settings.folder());
     const RuntimeParts parts = system.parts();
     SystemDialogs dialogs;
+    // After the parts its tasks use, before the windows: on quit the windows go
+    // first, then the tasks are stopped and waited for, within a bound.
+    BackgroundTasks tasks;
     GuiRuntime runtime(parts, timerTickers());
     AutoStart autoStart(settings, AutoStart::defaultConfigHome());
     DBusNotifier notifier;
     SystemPrinterChoice printers;
     SystemEditorPlatform editorPlatform;
-    WindowServices services{parts,
-                            files,
-                            settings,
-                            dialogs,
-                            runtime,
-                            autoStart,
-                            autoStartCommand(folder.path, options.homeGiven),
-                            timerTickers(),
-                            notifier,
-                            printers,
-                            QSystemTrayIcon::isSystemTrayAvailable(),
-                            editorPlatform};
+    WindowServices services{
+        parts,          files,    settings,  dialogs,
+        tasks,          runtime,  autoStart, autoStartCommand(folder.path, options.homeGiven),
+        timerTickers(), notifier, printers,  QSystemTrayIcon::isSystemTrayAvailable(),
+        editorPlatform};
 
     MainWindow window(services);
     QObject::connect(&window, &MainWindow::programEnds, &app, &QCoreApplication::quit);

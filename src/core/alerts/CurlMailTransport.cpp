@@ -35,6 +35,13 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* userData)
     return static_cast<size_t>(chunk);
 }
 
+// Called by the client at least once a second, also while it waits for the
+// server; a non-zero answer ends the transfer.
+int stopWhenAsked(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::stop_token*>(userData)->stop_requested() ? 1 : 0;
+}
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -97,10 +104,17 @@ QString CurlMailTransport::send(const SmtpRequest& request, const QByteArray& me
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limits.totalTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    if (request.stop.stop_possible()) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.stop);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode result = curl_easy_perform(curl);
     if (result == CURLE_OK)
         return QString();
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return QStringLiteral("stopped before the server took the message");
     QString error = QString::fromUtf8(errorBuffer).trimmed();
     if (error.isEmpty())
         error = QString::fromUtf8(curl_easy_strerror(result));

@@ -44,10 +44,11 @@ AlertOutcome SendMail::SendAlert(const BackUpJob& /*job*/, const QString& messag
 AlertOutcome SendMail::SendEmail(const QString& header, const QString& message) noexcept
 {
     try {
-        const SmtpRequestResult built = buildSmtpRequest(m_settings, m_limits);
+        SmtpRequestResult built = buildSmtpRequest(m_settings, m_limits);
         if (!built.request)
             return AlertOutcome::notSent(AlertChannel::Email, built.error);
-        const SmtpRequest& request = *built.request;
+        SmtpRequest& request = *built.request;
+        request.stop = m_stop;
         MailMessage mail;
         mail.senderAddress = request.senderAddress;
         mail.senderName = alertSenderName();

@@ -6,6 +6,7 @@
 #include "core/platform/Clock.h"
 
 #include <QString>
+#include <stop_token>
 
 namespace mirtavel {
 
@@ -38,6 +39,8 @@ public:
              const Clock& clock, QString thisComputer);
 
     void setLimits(const SmtpLimits& limits) { m_limits = limits; }
+    // An e-mail on its way ends unsent when a stop is asked on `stop`.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
     // Whether a network message waits for the programs it starts; a run does
     // not wait, a test of the settings does, to report how they ended.
     void setWaitForPrograms(bool wait) { m_waitForPrograms = wait; }
@@ -59,6 +62,7 @@ private:
     const Clock& m_clock;
     QString m_thisComputer;
     SmtpLimits m_limits;
+    std::stop_token m_stop;
     bool m_waitForPrograms = false;
 };
 

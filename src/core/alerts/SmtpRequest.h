@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <stop_token>
 
 namespace mirtavel {
 
@@ -32,6 +33,7 @@ struct SmtpRequest
     QString senderAddress;
     QString recipientAddress;
     SmtpLimits limits;
+    std::stop_token stop; // a stop asked ends the talk with the server
 };
 
 struct SmtpRequestResult

@@ -5,6 +5,7 @@
 #include "core/text/Texts.h"
 #include "gui/log/LogEntryModel.h"
 #include "gui/log/PrinterChoice.h"
+#include "gui/widgets/BackgroundTasks.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/ReportList.h"
 #include "gui/widgets/WindowLayout.h"
@@ -19,7 +20,6 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 
 namespace mirtavel::gui {
@@ -47,8 +47,9 @@ constexpr std::size_t kRowsPerTurn = 50000;
 } // namespace
 
 FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterChoice& printers,
-                       QWidget* parent)
-    : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings), m_printers(printers)
+                       BackgroundTasks& tasks, QWidget* parent)
+    : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings), m_printers(printers),
+      m_tasks(tasks)
 {
     setObjectName(QStringLiteral("FrmLOGView"));
     resize(960, 600); // the size it takes back from maximised
@@ -145,29 +146,21 @@ bool FrmLOGView::ViewMyLOG(const QString& path)
     return true;
 }
 
-FrmLOGView::~FrmLOGView()
-{
-    // A log still being read is left to finish by itself.
-    if (m_loader) {
-        m_loader->disconnect(this);
-        connect(m_loader, &QThread::finished, m_loader, &QObject::deleteLater);
-    }
-}
-
 void FrmLOGView::loadNext()
 {
-    if (m_loader || m_pending.isEmpty())
+    if (m_reading || m_pending.isEmpty())
         return;
     setCursor(Qt::BusyCursor);
+    const QString path = m_pending.takeFirst();
     auto read = std::make_shared<LogReadResult>();
-    m_loader = QThread::create([path = m_pending.takeFirst(), read] { *read = readLogFile(path); });
-    connect(m_loader, &QThread::finished, this, [this, read] {
-        m_loader->wait();
-        delete m_loader;
-        m_loader = nullptr;
-        appendRows(read, 0);
-    });
-    m_loader->start();
+    m_reading = m_tasks.start(
+        this, [path, read](std::stop_token) { *read = readLogFile(path); },
+        [this, read] {
+            m_reading = false;
+            appendRows(read, 0);
+        });
+    if (!m_reading) // read here, the window waiting
+        appendRows(std::make_shared<LogReadResult>(readLogFile(path)), 0);
 }
 
 void FrmLOGView::appendRows(std::shared_ptr<LogReadResult> read, std::size_t from)

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QAction;
-class QThread;
 
 namespace mirtavel {
 class SettingsStore;
@@ -15,6 +14,7 @@ class SettingsStore;
 
 namespace mirtavel::gui {
 
+class BackgroundTasks;
 class Dialogs;
 class LogEntryModel;
 class PrinterChoice;
@@ -28,16 +28,16 @@ class FrmLOGView final : public QMainWindow
     Q_OBJECT
 
 public:
+    // Logs are read as `tasks`, which may outlive the window.
     FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterChoice& printers,
-               QWidget* parent = nullptr);
-    ~FrmLOGView() override;
+               BackgroundTasks& tasks, QWidget* parent = nullptr);
 
     // Shows the window and adds the entries of the log at `path` below the rows
     // already shown; they are read on a worker thread and come in while the
     // window answers (see logLoaded). False, with the window left as it was,
     // when the file is missing (a beep) or cannot be opened (a message).
     bool ViewMyLOG(const QString& path);
-    bool isLoading() const { return m_loader || !m_pending.isEmpty(); }
+    bool isLoading() const { return m_reading || !m_pending.isEmpty(); }
 
     // Removes every row and sets the columns and their widths.
     void DrawLog();
@@ -64,9 +64,10 @@ private:
     Dialogs& m_dialogs;
     const SettingsStore& m_settings;
     PrinterChoice& m_printers;
+    BackgroundTasks& m_tasks;
     QString m_path;
-    QStringList m_pending; // logs asked for, not read yet
-    QThread* m_loader = nullptr;
+    QStringList m_pending;  // logs asked for, not read yet
+    bool m_reading = false; // a log is being read
 
     ReportList* m_list = nullptr;
     LogEntryModel* m_model = nullptr;

@@ -55,7 +55,8 @@ void MainWindow::openRestore()
 void MainWindow::openLogViewer(const QString& logPath)
 {
     if (!m_logViewer) {
-        m_logViewer = new FrmLOGView(m_services.dialogs, m_services.settings, m_services.printers);
+        m_logViewer = new FrmLOGView(m_services.dialogs, m_services.settings, m_services.printers,
+                                     m_services.tasks);
         m_logViewer->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_logViewer->ViewMyLOG(logPath);
@@ -64,7 +65,8 @@ void MainWindow::openLogViewer(const QString& logPath)
 void MainWindow::openSettings()
 {
     FrmConfig settings(m_services.dialogs, m_services.settings, m_services.autoStart,
-                       m_services.autoStartCommand, m_services.parts.transport, this);
+                       m_services.autoStartCommand, m_services.parts.transport, m_services.tasks,
+                       this);
     settings.exec();
 }
 

@@ -13,6 +13,7 @@ class SettingsStore;
 
 namespace mirtavel::gui {
 
+class BackgroundTasks;
 class DesktopNotifier;
 class Dialogs;
 class EditorPlatform;
@@ -31,6 +32,9 @@ struct WindowServices
     SettingsStore& settings;
     // Every message box, file or folder choice and password box.
     Dialogs& dialogs;
+    // Work of the windows that may go on after they close (a test e-mail, a
+    // log being read), waited for on quit.
+    BackgroundTasks& tasks;
     // The runs: start now, the scheduler, and their feedback.
     GuiRuntime& runtime;
     // The automatic start at login, and the command it starts.

@@ -8,6 +8,7 @@
 #include "core/platform/SecretMemory.h"
 #include "core/settings/AutoStart.h"
 #include "core/text/Texts.h"
+#include "gui/widgets/BackgroundTasks.h"
 #include "gui/widgets/Captions.h"
 #include "gui/widgets/Dialogs.h"
 
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace mirtavel::gui {
 
@@ -45,9 +45,9 @@ constexpr SmtpField kSmtpFields[] = {
 
 // Sends one test alert with the given values, through a settings file of its
 // own that lives only as long as the sending (beside the real settings, as
-// private as they are).
+// private as they are). A stop asked ends the talk with the server.
 AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& settingsFolder,
-                      MailTransport& transport)
+                      MailTransport& transport, std::stop_token stop)
 {
     QString why;
     if (!makePrivateFolder(settingsFolder, &why))
@@ -64,16 +64,18 @@ AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& 
     SystemProcessRunner runner;
     SystemClock clock;
     SendMail sender(settings, transport, runner, clock, localHostName());
+    sender.setStopToken(std::move(stop));
     return sender.SendEmail(textOrEmpty(254), textOrEmpty(414));
 }
 
 } // namespace
 
 FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-                     QStringList autoStartCommand, MailTransport& transport, QWidget* parent)
+                     QStringList autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
+                     QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
       m_alerts(AlertSettings::forLanguageInForce(settings)), m_autoStart(autoStart),
-      m_autoStartCommand(std::move(autoStartCommand)), m_transport(transport)
+      m_autoStartCommand(std::move(autoStartCommand)), m_transport(transport), m_tasks(tasks)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -81,15 +83,6 @@ FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoS
     loadCaptions();
     loadValues();
     applyChannelLayout();
-}
-
-FrmConfig::~FrmConfig()
-{
-    // A test still talking to its server ends by itself, after the dialog.
-    if (m_sender) {
-        m_sender->disconnect(this);
-        connect(m_sender, &QThread::finished, m_sender, &QObject::deleteLater);
-    }
 }
 
 void FrmConfig::buildWidgets()
@@ -273,7 +266,7 @@ void FrmConfig::accept()
 
 void FrmConfig::sendTestMessage()
 {
-    if (m_sender)
+    if (m_sendingTest)
         return;
     m_testButton->setEnabled(false);
     m_testOutcome->setText(textOrEmpty(411));
@@ -283,16 +276,23 @@ void FrmConfig::sendTestMessage()
     const QString recipient =
         AlertSettings::storedForm(AlertKey::Email, values.at(AlertKey::Email));
     auto outcome = std::make_shared<AlertOutcome>();
-    m_sender = QThread::create([values, folder = m_settings.folder(), &transport = m_transport,
-                                outcome] { *outcome = sendTest(values, folder, transport); });
-    connect(m_sender, &QThread::finished, this, [this, outcome, recipient] {
-        m_sender->wait();
-        delete m_sender;
-        m_sender = nullptr;
+    const auto finished = [this, outcome, recipient] {
+        m_sendingTest = false;
         m_testButton->setEnabled(true);
         showTestOutcome(*outcome, recipient);
-    });
-    m_sender->start();
+    };
+    m_sendingTest = m_tasks.start(
+        this,
+        [values, folder = m_settings.folder(), &transport = m_transport,
+         outcome](std::stop_token stop) {
+            *outcome = sendTest(values, folder, transport, std::move(stop));
+        },
+        finished);
+    if (!m_sendingTest) {
+        *outcome = AlertOutcome::notSent(AlertChannel::Email,
+                                         QStringLiteral("no thread could be started"));
+        finished();
+    }
 }
 
 void FrmConfig::showTestOutcome(const AlertOutcome& outcome, const QString& recipient)

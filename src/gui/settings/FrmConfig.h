@@ -12,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QThread;
 
 namespace mirtavel {
 class AutoStart;
@@ -22,6 +21,7 @@ struct AlertOutcome;
 
 namespace mirtavel::gui {
 
+class BackgroundTasks;
 class Dialogs;
 
 // The settings dialog: automatic start, and how a failed run is announced (no
@@ -33,13 +33,13 @@ class FrmConfig final : public QDialog
 
 public:
     // `autoStartCommand` is what the autostart entry starts. A test message
-    // still on its way when the dialog closes ends by itself, so `transport`
-    // must outlive the dialog by that much (the program's lives as long as it).
+    // is sent as one of `tasks`, so it may go on after the dialog closes;
+    // `transport` must live as long as `tasks`.
     FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-              QStringList autoStartCommand, MailTransport& transport, QWidget* parent = nullptr);
-    ~FrmConfig() override;
+              QStringList autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
+              QWidget* parent = nullptr);
 
-    bool isSendingTest() const { return m_sender != nullptr; }
+    bool isSendingTest() const { return m_sendingTest; }
 
     // Save: checks the e-mail setup, stores every setting and the automatic
     // start, and closes the dialog; stays open when something is missing or
@@ -65,6 +65,7 @@ private:
     AutoStart& m_autoStart;
     QStringList m_autoStartCommand;
     MailTransport& m_transport;
+    BackgroundTasks& m_tasks;
 
     QCheckBox* m_autoStartBox = nullptr;
     QGroupBox* m_alertFrame = nullptr;
@@ -80,7 +81,7 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
 
-    QThread* m_sender = nullptr;
+    bool m_sendingTest = false;
 };
 
 } // namespace mirtavel::gui

@@ -337,8 +337,11 @@ private slots:
         if (!content.isEmpty())
             writeTestFile(f->files.pathOf("Broken.mvj"), content);
         FrmBackUp editor("Broken", f->services());
+        // A job read as if whole would open the editor modal, waiting for a person.
+        QVERIFY2(!editor.loadError().isEmpty(), "the broken job was read");
         f->expectMessages(1);
         QCOMPARE(editor.exec(), int(QDialog::Rejected));
+        QCOMPARE(f->dialogs.asked.size(), size_t(1));
         QCOMPARE(f->dialogs.asked.back().icon, QMessageBox::Critical);
         QVERIFY(f->dialogs.asked.back().text.contains("Broken.mvj"));
         QCOMPARE(readTestFile(f->files.pathOf("Broken.mvj")), content);

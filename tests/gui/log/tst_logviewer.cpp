@@ -8,6 +8,7 @@
 #include "core/text/Texts.h"
 #include "gui/log/FrmLOGView.h"
 #include "gui/log/LogEntryModel.h"
+#include "gui/widgets/BackgroundTasks.h"
 #include "gui/widgets/WindowLayout.h"
 
 #include <QAction>
@@ -64,6 +65,7 @@ class TestLogViewer : public QObject
     std::unique_ptr<SettingsStore> m_store;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<PdfPrinterChoice> m_printer;
+    BackgroundTasks m_tasks;
     std::unique_ptr<FrmLOGView> m_window;
 
     QString logPath(const QString& job = u"Daily"_s) const
@@ -89,7 +91,7 @@ class TestLogViewer : public QObject
     FrmLOGView& window()
     {
         if (!m_window)
-            m_window = std::make_unique<FrmLOGView>(m_dialogs, *m_store, *m_printer);
+            m_window = std::make_unique<FrmLOGView>(m_dialogs, *m_store, *m_printer, m_tasks);
         return *m_window;
     }
     // Asks for a log and waits until its rows are on screen.
@@ -168,6 +170,18 @@ private slots:
         QCOMPARE(list()->model()->rowCount(), 3);
         QCOMPARE(window().windowTitle(), logPath(u"Weekly"_s));
         QCOMPARE(window().shownPath(), logPath(u"Weekly"_s));
+    }
+
+    // The window closed while its log is read: the reading ends on its own
+    // and nothing calls back into the closed window.
+    void closingWhileALogIsRead()
+    {
+        writeLog(u"Daily"_s, kEnglish, {{kLogInformation, u"one"_s, kMorning}});
+        QVERIFY(window().ViewMyLOG(logPath(u"Daily"_s)));
+        QVERIFY(window().isLoading());
+        m_window.reset();
+        QVERIFY(m_tasks.finish(BackgroundTasks::kQuitBound));
+        QCoreApplication::processEvents();
     }
 
     void missingOrUnreadableLog()

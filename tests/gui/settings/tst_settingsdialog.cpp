@@ -7,8 +7,10 @@
 #include "core/settings/AutoStart.h"
 #include "core/text/Texts.h"
 #include "gui/settings/FrmConfig.h"
+#include "gui/widgets/BackgroundTasks.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +37,7 @@ class TestSettingsDialog : public QObject
     ScriptedDialogs m_dialogs;
     std::unique_ptr<AutoStart> m_autoStart;
     CurlMailTransport m_transport;
+    BackgroundTasks m_tasks;
     std::unique_ptr<FrmConfig> m_dialog;
 
     const QStringList kCommand{u"/opt/mirtavel/mirtavel"_s, u"--home"_s, u"/data/my backups"_s};
@@ -42,7 +46,7 @@ class TestSettingsDialog : public QObject
     {
         if (!m_dialog) {
             m_dialog = std::make_unique<FrmConfig>(m_dialogs, *m_store, *m_autoStart, kCommand,
-                                                   m_transport);
+                                                   m_transport, m_tasks);
             m_dialog->show();
         }
         return *m_dialog;
@@ -327,6 +331,28 @@ private slots:
         QCOMPARE(dialog().result(), int(QDialog::Accepted));
         if (!port.isEmpty())
             QCOMPARE(stored(AlertKey::SmtpPort), u"abc"_s);
+    }
+
+    // The dialog closed, then the program quits, while a test message waits
+    // for a server that never answers: the message is stopped, the quit takes
+    // less than its bound and nothing calls back into the closed dialog.
+    void closingWhileATestMessageWaitsForItsServer()
+    {
+        QTcpServer silent; // takes the connection, never says a word
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        typeMailSetup(silent.serverPort(), QString(), QString());
+        QTest::mouseClick(control<QPushButton>(u"CommandTestMessage"_s), Qt::LeftButton);
+        QVERIFY(dialog().isSendingTest());
+        QTRY_VERIFY(silent.hasPendingConnections());
+
+        m_dialog.reset();
+        QCOMPARE(m_tasks.running(), 1);
+        QElapsedTimer quitting;
+        quitting.start();
+        QVERIFY(m_tasks.finish(BackgroundTasks::kQuitBound));
+        QVERIFY2(quitting.elapsed() < BackgroundTasks::kQuitBound.count(),
+                 qPrintable(QString::number(quitting.elapsed())));
+        QCoreApplication::processEvents();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "gui/main/DesktopNotifier.h"
 #include "gui/main/WindowServices.h"
 #include "gui/runtime/GuiRuntime.h"
+#include "gui/widgets/BackgroundTasks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -96,6 +97,7 @@ struct GuiFixture
     mirtavel::JobFiles files{home};
     mirtavel::SettingsStore settings{config};
     ScriptedDialogs dialogs;
+    mirtavel::gui::BackgroundTasks tasks;
     mirtavel::gui::GuiRuntime runtime{parts, tickers.factory()};
     mirtavel::AutoStart autoStart{settings, temp.filePath(QStringLiteral("xdg-config"))};
     RecordingNotifier notifier;
@@ -105,6 +107,7 @@ struct GuiFixture
                                            files,
                                            settings,
                                            dialogs,
+                                           tasks,
                                            runtime,
                                            autoStart,
                                            {QStringLiteral("/usr/bin/mirtavel")},

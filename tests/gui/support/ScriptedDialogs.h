@@ -3,12 +3,14 @@
 #include "gui/widgets/Dialogs.h"
 
 #include <QStringList>
+#include <QTest>
 #include <deque>
 #include <vector>
 
 // Answers a window's questions from queues the test fills, and records what was
-// asked. A question with no answer queued is recorded in `unexpected` and
-// cancelled, so a test can check that nothing more was asked.
+// asked. Nothing here ever waits for a person: a question with no answer queued
+// fails the running test with its text at once, is recorded in `unexpected`
+// and is cancelled.
 class ScriptedDialogs : public mirtavel::gui::Dialogs
 {
 public:
@@ -37,7 +39,7 @@ public:
     {
         asked.push_back({icon, title, text, buttons});
         if (answers.empty()) {
-            unexpected << QStringLiteral("message: ") + text;
+            fail(QStringLiteral("message: ") + text);
             return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
                    : buttons.testFlag(QMessageBox::No)   ? QMessageBox::No
                                                          : QMessageBox::Ok;
@@ -62,7 +64,7 @@ public:
     std::optional<QString> password(QWidget*, const QString& title, const QString&) override
     {
         if (passwords.empty()) {
-            unexpected << QStringLiteral("password: ") + title;
+            fail(QStringLiteral("password: ") + title);
             return std::nullopt;
         }
         return take(passwords);
@@ -77,6 +79,13 @@ public:
     }
 
 private:
+    void fail(const QString& what)
+    {
+        unexpected << what;
+        if (QTest::runningTest() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(QStringLiteral("unexpected question, ") + what), __FILE__,
+                         __LINE__);
+    }
     template <typename T> static T take(std::deque<T>& queue)
     {
         T front = queue.front();
@@ -86,7 +95,7 @@ private:
     QString takeOr(std::deque<QString>& queue, const QString& what)
     {
         if (queue.empty()) {
-            unexpected << what;
+            fail(what);
             return QString();
         }
         return take(queue);
