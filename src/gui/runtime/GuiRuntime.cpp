@@ -4,13 +4,19 @@
 #include "gui/widgets/Captions.h"
 #include "gui/widgets/WindowTexts.h"
 
+#include <QDeadlineTimer>
 #include <algorithm>
+#include <cstdlib>
 
 namespace mirtavel::gui {
 
 namespace {
 constexpr int kActiveText = 128;
-}
+// A run asked to stop ends at its next file or piece; one that does not within
+// this long (a hung network destination) is left to the system. Every file it
+// writes is written aside, so ending the process leaves no torn copy behind.
+constexpr int kRunStopBoundMs = 15000;
+} // namespace
 
 GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, QObject* parent)
     : QObject(parent), m_programFolder(parts.programFolder),
@@ -33,7 +39,11 @@ GuiRuntime::~GuiRuntime()
     m_feedback.requestStop();
     m_prompt->cancelShown();
     m_thread.quit();
-    m_thread.wait();
+    if (!m_thread.wait(QDeadlineTimer(kRunStopBoundMs))) {
+        qCritical("mirtavel: the run in progress did not stop within %d s; quitting without it",
+                  kRunStopBoundMs / 1000);
+        std::_Exit(EXIT_SUCCESS);
+    }
 }
 
 void GuiRuntime::start()
