@@ -46,10 +46,11 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out,
                  QStringLiteral(
-                     "A hand\t3\tMan.\t00:00:00\t00:00:00\t00:00\t\t\t\t\t\t\t\n"
+                     "A hand\t3\tMan.\t00:00:00\t00:00:00\t00:00\t\t\t\t\t\t\t\tA-hand.mvj\n"
                      "Bé weekly\t0\tAut.\t04/12/2026 12:00:31\t11/12/2026 "
-                     "12:00:00\t12:00\t\tV\t\tV\t\tV\t\n"
-                     "D interval\t4\tAut.\t00:00:00\t12/12/2026 09:00:00\t12:00\t\t\t\t\t\t\tV\n"));
+                     "12:00:00\t12:00\t\tV\t\tV\t\tV\t\tb-weekly.mvj\n"
+                     "D interval\t4\tAut.\t00:00:00\t12/12/2026 09:00:00\t12:00\t\t\t\t\t\t\tV\t"
+                     "D-interval.mvj\n"));
         QVERIFY(run.err.contains(m_home.filePath("C-broken.mvj")));
         QVERIFY(run.err.contains("Versions"));
         QVERIFY(run.err.contains("300"));

@@ -28,6 +28,18 @@ QByteArray jobText(const QString& name, const QString& dest, const QString& loca
         .toUtf8();
 }
 
+// The lines of a job file that a run does not own, each with its line end.
+QList<QByteArray> linesNotOwned(const QByteArray& bytes)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!line.startsWith("BIcon=") && !line.startsWith("Ultimo=") &&
+            !line.startsWith("Proximo=") && !line.startsWith("Hora="))
+            kept << line;
+    }
+    return kept;
+}
+
 } // namespace
 
 class TestCliRun : public QObject, private CliFolders
@@ -95,6 +107,90 @@ private slots:
         const CliRun run = cli({"run", "J"});
         QVERIFY2(run.exitCode == status, qPrintable(run.err));
         QCOMPARE(cli({"run", "Nobody"}).exitCode, 3);
+    }
+
+    // Job files as people and other programs leave them, through one daemon
+    // scan (which waits for files written just now): each job runs once and
+    // is recorded in its own file, whose other lines keep their bytes (LF
+    // line ends too), and logged under its file's name; no other file is made
+    // and what a killed writer left goes. list and check show a job whose
+    // Nome is not its file's name.
+    void jobFileShapes_data()
+    {
+        QTest::addColumn<QStringList>("files"); // "file=Nome"
+        QTest::addColumn<bool>("latin1");       // the file's text in ISO 8859-1, not UTF-8
+        QTest::addColumn<bool>("leftover");     // a killed writer's temporary beside it
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("LF line ends") << QStringList{"Docs.mvj=Docs"} << false << false
+                                      << QStringList{"Docs"} << QStringList{"Docs.LOG", "Docs.mvj"};
+        QTest::newRow("copied with another Nome")
+            << QStringList{"Docs.mvj=Docs", "A_copy.mvj=Docs"} << false << false
+            << QStringList{"Docs (file A_copy.mvj)", "Docs"}
+            << QStringList{"A_copy.LOG", "A_copy.mvj", "Docs.LOG", "Docs.mvj"};
+        QTest::newRow("Nome not UTF-8")
+            << QStringList{QString::fromUtf8("Cafe.mvj=Caf\u00e9")} << true << false
+            << QStringList{QString::fromUtf8("Caf\u00e9 (file Cafe.mvj)")}
+            << QStringList{"Cafe.LOG", "Cafe.mvj"};
+        QTest::newRow("temporary of a killed writer")
+            << QStringList{"Docs.mvj=Docs"} << false << true << QStringList{"Docs"}
+            << QStringList{"Docs.LOG", "Docs.mvj"};
+    }
+    void jobFileShapes()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, latin1);
+        QFETCH(bool, leftover);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, after);
+        QMap<QString, QByteArray> written;
+        for (const QString& file : files) {
+            const QString text =
+                QString::fromUtf8(jobText(file.section('=', 1), dest(), src() + "/a.txt", "file"));
+            const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
+            written[file.section('=', 0, 0)] = bytes;
+            writeTestFile(home() + "/" + file.section('=', 0, 0), bytes);
+        }
+        if (leftover) {
+            QProcess ended;
+            ended.start("true", QStringList());
+            QVERIFY(ended.waitForStarted());
+            const qint64 pid = ended.processId();
+            QVERIFY(ended.waitForFinished());
+            writeTestFile(home() + QStringLiteral("/.mvtmp-%1-job-1").arg(pid),
+                          "[Geral]\nSenha=secret\n");
+        }
+
+        const CliRun scan = cli({"--verbose", "daemon", "--once"});
+        QVERIFY2(scan.exitCode == 0, qPrintable(scan.err));
+        // Written just now: the one scan waits for them and runs them.
+        QCOMPARE(scan.out.count(": done"), written.size());
+        QVERIFY(!cli({"--verbose", "daemon", "--once"}).out.contains(": done"));
+        QStringList names;
+        for (const QString& line : cli({"list"}).out.split('\n', Qt::SkipEmptyParts).mid(1))
+            names << line.left(24).trimmed();
+        QCOMPARE(names, listed);
+        QStringList fileNames; // the last field of list --tsv
+        for (const QString& line : cli({"list", "--tsv"}).out.split('\n', Qt::SkipEmptyParts))
+            fileNames << line.section('\t', -1);
+        QCOMPARE(fileNames, QStringList(written.keys()));
+        for (auto file = written.cbegin(); file != written.cend(); ++file) {
+            const QString name = QFileInfo(file.key()).completeBaseName();
+            const CliRun check = cli({"check", name});
+            QCOMPARE(check.out.contains("note: its Nome"), listed.join('\n').contains(file.key()));
+        }
+        QStringList listing = QDir(home()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        listing.removeIf([](const QString& name) { return name.startsWith(".mirtavel-"); });
+        QCOMPARE(listing, after);
+        for (auto file = written.cbegin(); file != written.cend(); ++file) {
+            const QString name = QFileInfo(file.key()).completeBaseName();
+            QCOMPARE(logMessages(name).count("Starting backup job."), 1);
+            const QByteArray now = readTestFile(home() + "/" + file.key());
+            QCOMPARE(linesNotOwned(now), linesNotOwned(file.value()));
+            QVERIFY2(
+                now.contains("\nUltimo=" + QDate::currentDate().toString("dd/MM/yyyy").toUtf8()),
+                now.constData());
+        }
     }
 
     void languageWithoutTextsFallsBackToTheLocale()

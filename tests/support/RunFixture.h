@@ -39,7 +39,7 @@ struct RunFixture
     PromptDouble prompt;
     ShutdownAfterBackup shutdown{shutdownService, prompt, log, QStringLiteral("mirtavel")};
     RunSequence runs{RunServices{files, log, feedback, clock, mounts, alerts, shutdown}};
-    Scheduler scheduler{files, log, feedback, runs};
+    Scheduler scheduler{files, log, feedback, runs, clock};
 };
 
 } // namespace mirtavel

@@ -4,6 +4,7 @@
 #include "cli/terminal/CommandLine.h"
 #include "core/engines/zip/ZipEngine.h"
 #include "core/feedback/RunFeedback.h"
+#include "core/jobs/JobName.h"
 #include "core/log/LogMe.h"
 #include "core/platform/MountTable.h"
 #include "core/schedule/JobExamination.h"
@@ -120,6 +121,11 @@ int runCheck(CliContext& context, const QStringList& args)
     const JobExamination exam =
         examineJob(job, MediaPlace{mounts, folder, context.clock.now().date()});
     CheckReport report;
+    // Not a fault of the run, but the user should know which job file is which.
+    if (const QString mismatch =
+            nomeMismatchText(job.Nome, name + QLatin1String(kJobFileExtension));
+        !mismatch.isEmpty())
+        context.out << "note: " << mismatch << '\n';
     context.out << "destination: " << job.Destino << '\n'
                 << "media: " << exam.media.logMessage(job.Destino) << '\n';
     if (!exam.media.ok())

@@ -4,6 +4,7 @@
 #include "cli/terminal/CommandLine.h"
 #include "core/jobs/JobFile.h"
 #include "core/jobs/JobFileKeys.h"
+#include "core/jobs/JobName.h"
 #include "core/schedule/Schedule.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ namespace {
 // Reads every listed job file in scan order; an unreadable one is reported on
 // stderr and the others still handled. Returns whether every file was read.
 bool forEachJob(CliContext& context, const JobFiles& files,
-                const std::function<void(const BackUpJob&)>& handle)
+                const std::function<void(const BackUpJob&, const QString& fileName)>& handle)
 {
     bool allRead = true;
     for (const QString& name : files.list()) {
@@ -25,9 +26,18 @@ bool forEachJob(CliContext& context, const JobFiles& files,
             allRead = false;
             continue;
         }
-        handle(*read.job);
+        handle(*read.job, name);
     }
     return allRead;
+}
+
+// A job goes by its file's name: one whose Nome says otherwise (a file copied
+// by hand) shows both, so that the two are never taken for one.
+QString listedName(const BackUpJob& job, const QString& fileName)
+{
+    if (nomeMismatchText(job.Nome, fileName).isEmpty())
+        return job.Nome;
+    return QStringLiteral("%1 (file %2)").arg(job.Nome, fileName);
 }
 
 QString dayMarks(const BackUpJob& job, const QString& on, const QString& off,
@@ -80,26 +90,29 @@ int runList(CliContext& context, const QStringList& args)
                       {QStringLiteral("NAME"), QStringLiteral("STATE"), QStringLiteral("MODE"),
                        QStringLiteral("LAST"), QStringLiteral("NEXT"), QStringLiteral("TIME"),
                        QStringLiteral("DAYS")});
-    const bool allRead = forEachJob(context, JobFiles(*folder), [&](const BackUpJob& job) {
-        if (tsv) {
-            context.out << QStringList{job.Nome,
-                                       QString::number(job.BIcon),
-                                       modeText(job),
-                                       job.Ultimo.toText(),
-                                       job.Proximo.toText(),
-                                       hourText(job),
-                                       dayMarks(job, QStringLiteral("V"), QString(),
-                                                QStringLiteral("\t"))}
-                               .join(QLatin1Char('\t'))
-                        << '\n';
-        } else {
-            printTableRow(context.out,
-                          {job.Nome, QString::number(job.BIcon), modeText(job), job.Ultimo.toText(),
-                           job.Proximo.toText(), hourText(job),
-                           dayMarks(job, QStringLiteral("x"), QStringLiteral("-"), QString())});
-        }
-        context.out.flush();
-    });
+    const bool allRead =
+        forEachJob(context, JobFiles(*folder), [&](const BackUpJob& job, const QString& fileName) {
+            if (tsv) {
+                // The job file last: the name that run, show and the others take.
+                context.out << QStringList{job.Nome,
+                                           QString::number(job.BIcon),
+                                           modeText(job),
+                                           job.Ultimo.toText(),
+                                           job.Proximo.toText(),
+                                           hourText(job),
+                                           dayMarks(job, QStringLiteral("V"), QString(),
+                                                    QStringLiteral("\t")),
+                                           fileName}
+                                   .join(QLatin1Char('\t'))
+                            << '\n';
+            } else {
+                printTableRow(context.out,
+                              {listedName(job, fileName), QString::number(job.BIcon), modeText(job),
+                               job.Ultimo.toText(), job.Proximo.toText(), hourText(job),
+                               dayMarks(job, QStringLiteral("x"), QStringLiteral("-"), QString())});
+            }
+            context.out.flush();
+        });
     context.out.flush();
     return allRead ? kExitOk : kExitFailure;
 }
@@ -148,18 +161,20 @@ int runPlan(CliContext& context, const QStringList& args)
     if (!folder)
         return kExitFailure;
 
-    const bool allRead = forEachJob(context, JobFiles(*folder), [&](const BackUpJob& read) {
-        BackUpJob job = read;
-        job.RunNow = kFalse;
-        job.BIcon = stateAtStart(job);
-        context.out << QStringList{job.Nome,
-                                   isDue(job, at) ? QStringLiteral("due")
-                                                  : QStringLiteral("not due"),
-                                   CalcProximo(job, at).toText(), QString::number(CalcIcone(job))}
-                           .join(QLatin1Char('\t'))
-                    << '\n';
-        context.out.flush();
-    });
+    const bool allRead =
+        forEachJob(context, JobFiles(*folder), [&](const BackUpJob& read, const QString&) {
+            BackUpJob job = read;
+            job.RunNow = kFalse;
+            job.BIcon = stateAtStart(job);
+            context.out << QStringList{job.Nome,
+                                       isDue(job, at) ? QStringLiteral("due")
+                                                      : QStringLiteral("not due"),
+                                       CalcProximo(job, at).toText(),
+                                       QString::number(CalcIcone(job))}
+                               .join(QLatin1Char('\t'))
+                        << '\n';
+            context.out.flush();
+        });
     context.out.flush();
     return allRead ? kExitOk : kExitFailure;
 }

@@ -4,6 +4,7 @@
 #include "cli/terminal/HeadlessRuntime.h"
 #include "cli/terminal/RunSummary.h"
 #include "cli/terminal/StopSignals.h"
+#include "core/jobs/JobFileText.h"
 
 namespace mirtavel::cli {
 
@@ -98,7 +99,22 @@ int runDaemon(CliContext& context, const QStringList& args)
         context.out << "watching " << *folder << Qt::endl;
     int status = kExitOk;
     do {
-        const ScanReport report = runtime.scheduler().scan();
+        ScanReport report = runtime.scheduler().scan();
+        // One scan is all there is: a job file changed just now is looked at
+        // again once it has settled.
+        if (once && !report.settling.isEmpty() && !report.stopped &&
+            stopSignals.wait(kJobFileSettleMs / 1000)) {
+            ScanReport again = runtime.scheduler().scan(report.settling);
+            report.unreadable << again.unreadable;
+            report.settling = again.settling;
+            report.stopped = again.stopped;
+            for (JobRun& run : again.runs)
+                report.runs.push_back(std::move(run));
+        }
+        if (chatty) {
+            for (const QString& fileName : report.settling)
+                context.out << fileName << ": changed just now, left to the next scan" << Qt::endl;
+        }
         for (const QString& message : report.unreadable)
             context.error(QStringLiteral("skipped %1").arg(message));
         for (const JobRun& run : report.runs)

@@ -17,7 +17,7 @@ HeadlessRuntime::HeadlessRuntime(CliContext& context, const QString& programFold
       m_shutdown(*m_shutdownService, m_prompt, m_log, QStringLiteral("mirtavel-cli")),
       m_runs(
           RunServices{m_files, m_log, m_feedback, context.clock, m_mounts, m_alerts, m_shutdown}),
-      m_scheduler(m_files, m_log, m_feedback, m_runs)
+      m_scheduler(m_files, m_log, m_feedback, m_runs, context.clock)
 {}
 
 } // namespace mirtavel::cli

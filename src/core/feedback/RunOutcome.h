@@ -18,6 +18,7 @@ struct RunOutcome
     bool nothingSaved = false;      // no file of any source could be saved
     bool stepFailed = false;        // a step of the run ended in an exception
     bool newOutage = false;         // it failed while the job was not failing: the alert went out
+    bool notStarted = false;        // a start by hand found its job file changing or unreadable
     int errors = 0;                 // error lines asked of the log
     int warnings = 0;               // warning lines asked of the log (files left out)
     QString saveError;
@@ -28,7 +29,7 @@ struct RunOutcome
     bool failed() const
     {
         return mediaFailed || archiveFailed || destinationFailed || nothingSaved || stepFailed ||
-               stopped || saveFailed;
+               stopped || saveFailed || notStarted;
     }
     // What the destination now holds of this run, for the summary a front end
     // prints: nothing when its archive was not made.

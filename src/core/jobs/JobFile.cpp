@@ -7,6 +7,8 @@
 #include "core/jobs/JobName.h"
 #include "core/platform/FolderLock.h"
 #include "core/platform/SecretMemory.h"
+#include "core/platform/StaleTemporaries.h"
+#include "core/platform/UniqueFd.h"
 #include "core/text/QuotedValue.h"
 #include "core/text/TextCodec.h"
 
@@ -193,6 +195,14 @@ JobReadResult JobFiles::changeKey(const QString& name, const JobKey& key,
     if (!update.error.isEmpty())
         result = {std::nullopt, {path, {}, {}, update.error}, false};
     return result;
+}
+
+void JobFiles::removeStaleTemporaries() const
+{
+    const UniqueFd folder(
+        ::open(QFile::encodeName(m_folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        mirtavel::removeStaleTemporaries(folder.get(), OwnTemporaries::Live);
 }
 
 QStringList JobFiles::list() const

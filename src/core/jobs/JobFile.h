@@ -68,6 +68,11 @@ public:
     };
     Deletion deleteJob(const QString& name) const;
 
+    // Removes the job-file temporaries that writers killed meanwhile left in
+    // the folder (they may hold an archive password); those of live programs
+    // stay.
+    void removeStaleTemporaries() const;
+
     // The job files to scan, ordered by name without regard to case; hidden
     // files (a leading dot, ".mvj" among them) and folders are left out. Every
     // other entry is listed, so that one that cannot be read is reported.

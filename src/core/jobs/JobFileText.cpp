@@ -58,6 +58,14 @@ FileIdentity identityOf(const QByteArray& nativePath)
     return identityFrom(info);
 }
 
+bool changedJustNow(const FileIdentity& file, const QDateTime& now)
+{
+    if (file.size < 0)
+        return false;
+    const qint64 age = now.toMSecsSinceEpoch() - file.modifiedNs / 1'000'000;
+    return age > -kJobFileSettleMs && age < kJobFileSettleMs;
+}
+
 JobFileText readJobFileText(const QByteArray& nativePath)
 {
     JobFileText text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <sys/types.h>
@@ -40,5 +41,14 @@ JobFileText readJobFileText(const QByteArray& nativePath);
 // The identity of what `nativePath` names now (size -1 when nothing).
 FileIdentity identityOf(const QByteArray& nativePath);
 FileIdentity identityOfOpen(int fd);
+
+// A job file changed this recently may still be being written by another
+// program (one that rewrites it in place): it is not run from until it settles.
+inline constexpr qint64 kJobFileSettleMs = 2000;
+
+// Whether the file was changed within kJobFileSettleMs before `now`. A time
+// ahead of the clock (another machine's, on a share) is not taken for "just
+// now", so that such a file is not put off for ever.
+bool changedJustNow(const FileIdentity& file, const QDateTime& now);
 
 } // namespace mirtavel

@@ -1,10 +1,10 @@
 #include "core/jobs/JobFileUpdate.h"
 
 #include "core/platform/FolderLock.h"
+#include "core/platform/StaleTemporaries.h"
 #include "core/platform/UniqueFd.h"
 
 #include <QThread>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -49,13 +49,24 @@ QByteArray resolved(const QByteArray& path)
     return QByteArray(target);
 }
 
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : path.left(slash);
+}
+
 QByteArray temporaryBeside(const QByteArray& path)
 {
-    static std::atomic<unsigned> counter{0};
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash);
-    return folder + "/.mvtmp-" + QByteArray::number(::getpid()) + "-job-" +
-           QByteArray::number(++counter);
+    return folderOf(path) + '/' + nextJobTemporaryName();
+}
+
+// The temporaries that killed writers left beside the file go before a new
+// one is written: they may hold an archive password.
+void removeLeftovers(const QByteArray& path)
+{
+    const UniqueFd folder(::open(folderOf(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        removeStaleTemporaries(folder.get(), OwnTemporaries::Live);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -196,6 +207,7 @@ JobFileUpdate updateJobFile(const QString& folder, const QByteArray& nativePath,
                 result.error = QStringLiteral("cannot lock the job files: ") + lock.error();
                 return Step::Finished;
             }
+            removeLeftovers(target);
             const JobFileText now = readJobFileText(target);
             const bool lastChance = waits + 1 >= kWaits || restarts >= kRestarts;
             JobFileEdit answer = edit(now, lastChance);

@@ -3,6 +3,7 @@
 #include "core/text/QuotedValue.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace mirtavel {
 
@@ -48,6 +49,21 @@ QString jobNameProblem(const QString& name)
 QString jobFileNameProblem(const QString& fileName)
 {
     return fileNameProblem(fileName, 255);
+}
+
+QString jobNameOfFile(const QString& fileName)
+{
+    return QFileInfo(fileName).completeBaseName();
+}
+
+QString nomeMismatchText(const QString& nome, const QString& fileName)
+{
+    const QString name = jobNameOfFile(fileName);
+    if (nome == name)
+        return QString();
+    return QStringLiteral("its Nome %1 is not the name of its file %2: the job goes by %3, its "
+                          "runs are recorded in %2 and logged in %4")
+        .arg(quotedValue(nome), fileName, name, name + QStringLiteral(".LOG"));
 }
 
 } // namespace mirtavel

@@ -17,4 +17,13 @@ QString leavesFolderProblem(const QString& name);
 // The same as jobNameProblem for a job file name as listed, extension included.
 QString jobFileNameProblem(const QString& fileName);
 
+// The name a job goes by: the base name of its job file ("A_copy.mvj" gives
+// "A_copy"). A job's file is its identity: its runs are recorded there and
+// logged under this name, whatever its Nome key says.
+QString jobNameOfFile(const QString& fileName);
+
+// What to tell the user when a job's Nome is not the name of the file it was
+// read from, or an empty text when they agree.
+QString nomeMismatchText(const QString& nome, const QString& fileName);
+
 } // namespace mirtavel

@@ -15,6 +15,7 @@ namespace mirtavel {
 namespace {
 
 constexpr char kPrefix[] = ".mvtmp-";
+constexpr char kJobInfix[] = "job-";
 
 struct DirCloser
 {
@@ -31,10 +32,10 @@ bool readNumber(const char*& at, long long& number)
     return at != start && !(*at >= '0' && *at <= '9');
 }
 
-bool processIsGone(pid_t pid)
+bool processIsGone(pid_t pid, OwnTemporaries own)
 {
     if (pid == ::getpid())
-        return true;
+        return own == OwnTemporaries::Stale;
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
@@ -46,6 +47,13 @@ QByteArray nextTemporaryName()
     return kPrefix + QByteArray::number(::getpid()) + '-' + QByteArray::number(++counter);
 }
 
+QByteArray nextJobTemporaryName()
+{
+    static std::atomic<unsigned> counter{0};
+    return kPrefix + QByteArray::number(::getpid()) + '-' + kJobInfix +
+           QByteArray::number(++counter);
+}
+
 bool isTemporaryName(const char* name, pid_t* pid)
 {
     if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0)
@@ -53,7 +61,11 @@ bool isTemporaryName(const char* name, pid_t* pid)
     const char* at = name + sizeof kPrefix - 1;
     long long process = 0;
     long long number = 0;
-    if (!readNumber(at, process) || *at++ != '-' || !readNumber(at, number) || *at != '\0')
+    if (!readNumber(at, process) || *at++ != '-')
+        return false;
+    if (std::strncmp(at, kJobInfix, sizeof kJobInfix - 1) == 0)
+        at += sizeof kJobInfix - 1;
+    if (!readNumber(at, number) || *at != '\0')
         return false;
     if (process <= 0)
         return false;
@@ -62,7 +74,7 @@ bool isTemporaryName(const char* name, pid_t* pid)
     return true;
 }
 
-int removeStaleTemporaries(int folderFd)
+int removeStaleTemporaries(int folderFd, OwnTemporaries own)
 {
     const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
@@ -84,7 +96,7 @@ int removeStaleTemporaries(int folderFd)
         if (::fstatat(listFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool fileOrLink = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
-        if (!fileOrLink || info.st_uid != me || !processIsGone(pid))
+        if (!fileOrLink || info.st_uid != me || !processIsGone(pid, own))
             continue;
         if (::unlinkat(listFd, entry->d_name, 0) == 0)
             ++removed;

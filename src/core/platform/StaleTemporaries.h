@@ -6,20 +6,31 @@
 namespace mirtavel {
 
 // The temporary files the program writes beside a file it replaces are named
-// ".mvtmp-<process id>-<number>". A run killed while writing one leaves it
-// behind; the next run that works in that folder removes it.
+// ".mvtmp-<process id>-<number>", those of job files
+// ".mvtmp-<process id>-job-<number>". A program killed while writing one
+// leaves it behind (a job file's holds the archive password); the next one
+// that works in that folder removes it.
 
 // The next temporary name of this process.
 QByteArray nextTemporaryName();
+// The same for a job file.
+QByteArray nextJobTemporaryName();
 
 // Whether `name` is such a temporary name; its process id goes to `pid`.
 bool isTemporaryName(const char* name, pid_t* pid = nullptr);
 
+// Whether the temporaries of this very process count as left over.
+enum class OwnTemporaries
+{
+    Stale, // it writes none while the folder is cleaned
+    Live,  // it may be writing one meanwhile
+};
+
 // Removes, from the folder open as `folderFd` (any descriptor of it, O_PATH
 // too), the temporaries that are ours and left over: named as above, a regular
 // file or a link, owned by this user, and written by a process that no longer
-// runs (or by this one, which writes none while a folder is cleaned). Every
-// other file stays. Returns how many were removed.
-int removeStaleTemporaries(int folderFd);
+// runs (or by this one, as `own` says). Every other file stays. Returns how
+// many were removed.
+int removeStaleTemporaries(int folderFd, OwnTemporaries own = OwnTemporaries::Stale);
 
 } // namespace mirtavel

@@ -8,6 +8,7 @@
 #include "core/engines/zip/ZipEngine.h"
 #include "core/feedback/RunFeedback.h"
 #include "core/jobs/JobFile.h"
+#include "core/jobs/JobFileText.h"
 #include "core/jobs/JobName.h"
 #include "core/log/LogMe.h"
 #include "core/platform/RunLock.h"
@@ -72,17 +73,8 @@ private:
     bool m_stopped = false;
 };
 
-// The name the job is written back under: its Nome, or, when that cannot name
-// a job file, the file it was read from (else its next run would never be
-// recorded and it would run at every scan).
-QString writeBackName(const BackUpJob& job, const QString& readFrom)
-{
-    if (jobNameProblem(job.Nome).isEmpty() || readFrom.isEmpty())
-        return job.Nome;
-    return QFileInfo(readFrom).completeBaseName();
-}
-
-// The job file the scan read; a record without one is taken from its Nome.
+// The job file the record was read from; a record without one is taken from
+// its Nome.
 QString scannedFile(const BackUpJob& job, const QString& readFrom)
 {
     return readFrom.isEmpty() ? job.Nome + QLatin1String(kJobFileExtension) : readFrom;
@@ -99,17 +91,18 @@ std::int64_t filesListed(const QStringList& arquivosZip)
 class Run
 {
 public:
-    Run(RunServices& services, BackUpJob& record, QString saveName, QString scanned, bool inOutage)
-        : s(services), job(record), feedback(services.feedback), m_saveName(std::move(saveName)),
-          m_fileExisted(
-              !services.files.ReadBK(m_saveName + QLatin1String(kJobFileExtension)).missing),
-          m_scanned(std::move(scanned)),
-          m_scannedExisted(!services.files.ReadBK(m_scanned).missing), m_inOutage(inOutage)
+    Run(RunServices& services, BackUpJob& record, QString fileName, bool inOutage)
+        : s(services), job(record), feedback(services.feedback), name(jobNameOfFile(fileName)),
+          m_fileName(std::move(fileName)),
+          m_fileExisted(!services.files.ReadBK(m_fileName).missing), m_inOutage(inOutage)
     {}
 
     RunServices& s;
     BackUpJob& job;
     StopAwareFeedback feedback;
+    // The name the job goes by, that of its file: its log, its alerts and what
+    // the front end is told use it, whatever the file's Nome says.
+    const QString name;
     RunOutcome outcome;
     QElapsedTimer elapsed; // the time the run takes, for its summary
 
@@ -157,8 +150,8 @@ public:
         return feedback.stopped() || outcome.destinationFailed || outcome.stepFailed;
     }
 
-    void log(int textNumber, int type) { s.log.SaveToLog(textOrEmpty(textNumber), job.Nome, type); }
-    void warn(const QString& message) { s.log.SaveToLog(message, job.Nome, kLogWarning); }
+    void log(int textNumber, int type) { s.log.SaveToLog(textOrEmpty(textNumber), name, type); }
+    void warn(const QString& message) { s.log.SaveToLog(message, name, kLogWarning); }
     // The alert of a failed run: once, and only when the job enters the failed
     // state; a job already failing is in the same outage.
     void alert(const QString& message)
@@ -166,12 +159,14 @@ public:
         if (m_inOutage || outcome.newOutage)
             return;
         outcome.newOutage = true;
-        aside([&] { s.alerts.SendAlert(job, message); });
+        BackUpJob named = job;
+        named.Nome = name;
+        aside([&] { s.alerts.SendAlert(named, message); });
     }
     // An error that fails the run: logged, alerted and kept for the front end.
     void fail(const QString& message)
     {
-        s.log.SaveToLog(message, job.Nome, kLogError);
+        s.log.SaveToLog(message, name, kLogError);
         if (outcome.failure.isEmpty())
             outcome.failure = message;
         alert(message);
@@ -194,19 +189,38 @@ public:
         return true;
     }
 
-    // Whether the job is still due once the lock is had, and still there: a job
-    // deleted meanwhile does not run. The file the scan read tells, whatever
-    // name the run writes back under.
-    bool stillDue() const
+    // Reads the job file again once the lock is had. A run planned from a text
+    // that has changed since (saved, run by another program, or read while it
+    // was being rewritten in place) does not go ahead as planned: a scan leaves
+    // the job to its next round; a start by hand takes the job as the file now
+    // holds it, unless the file changed just now or cannot be read, and then
+    // says so in the outcome. A job deleted meanwhile does not run. False when
+    // the run must not start.
+    bool replan(const BackUpJob& planned)
     {
-        const JobReadResult fresh = s.files.ReadBK(m_scanned);
+        const JobReadResult fresh = s.files.ReadBK(m_fileName);
         if (fresh.missing)
-            return !m_scannedExisted;
-        if (!fresh)
+            return !m_fileExisted;
+        BackUpJob again = fresh ? *fresh.job : BackUpJob{};
+        again.RunNow = planned.RunNow;
+        if (fresh && again == planned)
             return true;
-        BackUpJob again = *fresh.job;
-        again.RunNow = job.RunNow;
-        return isDue(again, s.clock.now());
+        if (planned.RunNow != kTrue)
+            return false;
+        const bool settled =
+            !changedJustNow(identityOf(s.files.nativePathOf(m_fileName)), s.clock.now());
+        if (!fresh || !settled) {
+            outcome.notStarted = true;
+            outcome.failure = !fresh ? QStringLiteral("its job file changed and cannot be read: ") +
+                                           fresh.error.message()
+                                     : QStringLiteral("its job file is being changed: start it "
+                                                      "again in a moment");
+            return false;
+        }
+        m_inOutage = again.BIcon == kStateMediaFailed;
+        again.BIcon = stateAtStart(again);
+        job = std::move(again);
+        return true;
     }
 
     // The media check, the engines and the record of the result. True when the
@@ -219,7 +233,7 @@ public:
         media.failure = QStringLiteral("the destination cannot be examined");
         // The log says why once per outage, and whenever the job is started by hand.
         const bool sayWhy = !m_inOutage || job.RunNow == kTrue;
-        step([&] { media = CheckDestino(job, s.log, place, sayWhy); });
+        step([&] { media = CheckDestino(job, s.log, name, place, sayWhy); });
         if (!media.ok()) {
             job.BIcon = kStateMediaFailed;
             job.Destino = savedDestino;
@@ -239,7 +253,7 @@ public:
         step([&] { sources = examineSources(job, media, s.mounts); });
         if (sources.shortPassword)
             warn(shortPasswordText());
-        EngineContext engines{s.log, feedback, job.Nome, Excecoes::fromJob(job)};
+        EngineContext engines{s.log, feedback, name, Excecoes::fromJob(job)};
         engines.ownBackups = sources.ownBackups;
         if (!halted()) {
             if (job.Tipo != 0)
@@ -283,7 +297,7 @@ public:
         outcome.errors = s.log.askedCount(kLogError);
         outcome.warnings = s.log.askedCount(kLogWarning);
         outcome.logFailure = s.log.writeFailure();
-        aside([&] { s.feedback.runEnded(job.Nome, outcome); });
+        aside([&] { s.feedback.runEnded(name, outcome); });
         return outcome;
     }
 
@@ -422,15 +436,14 @@ private:
     // said in the log, and the job stays due.
     void writeBack(bool completed)
     {
-        const WriteBackResult result =
-            writeBackRun(s.files, m_saveName, job, completed, m_fileExisted);
+        const WriteBackResult result = writeBackRun(s.files, m_fileName, job, completed);
         if (result.error.isEmpty())
             return;
         outcome.saveFailed = true;
         outcome.saveError = result.error;
         s.log.SaveToLog(QStringLiteral("The run could not be recorded in its job file: ") +
                             result.error,
-                        job.Nome, kLogError);
+                        name, kLogError);
     }
 
     // What the destination now holds of this run: an archive not made holds
@@ -443,11 +456,9 @@ private:
         outcome.filesLeftOut = engines.filesLeftOut;
     }
 
-    QString m_saveName;
-    bool m_fileExisted; // the job file the run writes back was there at its start
-    QString m_scanned;  // the job file the record was read from
-    bool m_scannedExisted;
-    bool m_inOutage; // the job was in the failed state when the run began
+    QString m_fileName; // the job file the record was read from, and the only one written
+    bool m_fileExisted; // it was there when the run was planned
+    bool m_inOutage;    // the job was in the failed state when the run began
     bool m_busy = false;
     bool m_archiveMade = false; // this run committed its archive
 };
@@ -458,12 +469,13 @@ RunSequence::RunSequence(RunServices services) : m_services(services) {}
 
 RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
 {
+    const BackUpJob planned = job;
     const bool inOutage = job.BIcon == kStateMediaFailed;
     job.BIcon = stateAtStart(job);
     if (!isDue(job, m_services.clock.now()))
         return {};
 
-    Run run(m_services, job, writeBackName(job, readFrom), scannedFile(job, readFrom), inOutage);
+    Run run(m_services, job, scannedFile(job, readFrom), inOutage);
     run.outcome.due = true;
     m_services.log.resetCounts();
 
@@ -473,9 +485,8 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
         run.outcome.stopped = true;
         return run.end();
     }
-    // Another program may have run this very job between our read and the lock.
-    if (!run.stillDue())
-        return {};
+    if (!run.replan(planned))
+        return run.outcome.notStarted ? run.end() : RunOutcome{};
 
     run.elapsed.start();
     run.busy(true);
@@ -484,7 +495,7 @@ RunOutcome RunSequence::RunBK(BackUpJob& job, const QString& readFrom)
     const RunOutcome outcome = run.end();
     // A program told to stop does not go on to power the computer off.
     if (ranToItsEnd && run.feedback.yield())
-        Run::aside([&] { m_services.shutdown.DesligaPC(job.Desligar, job.Nome); });
+        Run::aside([&] { m_services.shutdown.DesligaPC(job.Desligar, run.name); });
     return outcome;
 }
 

@@ -42,8 +42,12 @@ class RunSequence
 public:
     explicit RunSequence(RunServices services);
 
-    // `readFrom` is the job file the record came from; it names the file the
-    // run writes back when the record's Nome cannot name one.
+    // `readFrom` is the job file the record came from (by default "<Nome>.mvj"):
+    // the job's identity. The run is recorded there alone, never in another
+    // job's file nor in a new one, and logged under that file's name. It is
+    // read again once the run may start: a run by the scan whose file changed
+    // meanwhile is left to the next scan; one by hand takes the job as it now
+    // is, or does not start while the file is being changed.
     RunOutcome RunBK(BackUpJob& job, const QString& readFrom = QString());
 
 private:

@@ -1,10 +1,10 @@
 #include "core/schedule/RunWriteBack.h"
 
 #include "core/ini/IniDocument.h"
+#include "core/ini/IniLineEdit.h"
 #include "core/jobs/JobFile.h"
 #include "core/jobs/JobFileKeys.h"
 #include "core/jobs/JobFileUpdate.h"
-#include "core/text/TextCodec.h"
 
 #include <QStringList>
 
@@ -49,33 +49,28 @@ QStringList ownedKeys(const BackUpJob& job, const BackUpJob& onDisk, bool comple
 
 } // namespace
 
-WriteBackResult writeBackRun(const JobFiles& files, const QString& name, const BackUpJob& job,
-                             bool completed, bool fileExistedAtStart)
+WriteBackResult writeBackRun(const JobFiles& files, const QString& fileName, const BackUpJob& job,
+                             bool completed)
 {
-    const QString fileName = name + QLatin1String(kJobFileExtension);
     const QString path = files.pathOf(fileName);
     const auto edit = [&](const JobFileText& now, bool lastChance) -> JobFileEdit {
-        if (now.missing) {
-            if (fileExistedAtStart)
-                return JobFileEdit::nothing(); // deleted during the run: it stays so
-            IniDocument doc;
-            writeRecord(doc, job);
-            return JobFileEdit::write(doc.toText().toUtf8());
-        }
+        if (now.missing)
+            return JobFileEdit::nothing(); // deleted during the run: it stays so
         if (!now.error.isEmpty())
             return JobFileEdit::wait(now.error);
-        IniDocument doc = IniDocument::fromText(decodeUtf8OrWindows1252(now.bytes));
-        const JobReadResult read = jobFromDocument(doc, path);
+        const JobReadResult read = jobFromText(now.bytes, path);
         if (QString problem = wholenessProblem(now.bytes, read, job, lastChance);
             !problem.isEmpty())
             return JobFileEdit::wait(problem);
 
         const QStringList owned = ownedKeys(job, *read.job, completed);
-        for (const JobKey& key : jobFileKeys()) {
-            if (owned.contains(key.key))
-                doc.setValue(key.section, key.key, writtenForm(job, key).value_or(QString()));
-        }
-        return JobFileEdit::write(doc.toText().toUtf8());
+        QByteArray bytes = editKeepingLines(now.bytes, [&](IniDocument& doc) {
+            for (const JobKey& key : jobFileKeys()) {
+                if (owned.contains(key.key))
+                    writeKey(doc, job, key);
+            }
+        });
+        return bytes == now.bytes ? JobFileEdit::nothing() : JobFileEdit::write(std::move(bytes));
     };
     const JobFileUpdate update = updateJobFile(files.folder(), files.nativePathOf(fileName), edit);
     return {update.written,

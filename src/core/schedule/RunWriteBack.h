@@ -14,15 +14,15 @@ struct WriteBackResult
     QString error; // why the job file was left as it was; empty when all is well
 };
 
-// Records a run in its job file "<name>.mvj": the state and, for a completed
-// run, the last and next run and, for a job scheduled by interval, its time.
-// Only those keys change, in the file's text as it is at that moment, under the
-// job files lock, so that a save made during the run survives and no other key
-// is ever removed. A file that is empty, cut short or unreadable is looked at
-// again for about a second and then left alone (the error says why). A job file
-// deleted during the run stays deleted; one that did not exist when the run
-// began (a job read under another name) is written whole.
-WriteBackResult writeBackRun(const JobFiles& files, const QString& name, const BackUpJob& job,
-                             bool completed, bool fileExistedAtStart);
+// Records a run in the job file it was read from, `fileName` as listed: the
+// state and, for a completed run, the last and next run and, for a job that
+// is still scheduled by interval on disk, its time. Only those keys' lines
+// change, in the file's text as it is at that moment, under the job files
+// lock; every other line keeps its bytes and line end, so that a save made
+// during the run survives. A file that is empty, cut short or unreadable is
+// looked at again for about a second and then left alone (the error says why).
+// No file is ever made: one deleted during the run stays deleted.
+WriteBackResult writeBackRun(const JobFiles& files, const QString& fileName, const BackUpJob& job,
+                             bool completed);
 
 } // namespace mirtavel

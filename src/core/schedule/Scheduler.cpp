@@ -2,8 +2,10 @@
 
 #include "core/feedback/RunFeedback.h"
 #include "core/jobs/JobFile.h"
+#include "core/jobs/JobFileText.h"
 #include "core/jobs/JobName.h"
 #include "core/log/LogMe.h"
+#include "core/platform/Clock.h"
 #include "core/text/Texts.h"
 
 namespace mirtavel {
@@ -12,8 +14,9 @@ namespace {
 constexpr int kActiveText = 128;
 }
 
-Scheduler::Scheduler(JobFiles& files, LogMe& log, RunFeedback& feedback, RunSequence& runs)
-    : m_files(files), m_log(log), m_feedback(feedback), m_runs(runs)
+Scheduler::Scheduler(JobFiles& files, LogMe& log, RunFeedback& feedback, RunSequence& runs,
+                     const Clock& clock)
+    : m_files(files), m_log(log), m_feedback(feedback), m_runs(runs), m_clock(clock)
 {}
 
 void Scheduler::Operando(bool on)
@@ -33,20 +36,26 @@ JobRun Scheduler::runOne(BackUpJob job, const QString& fileName, Flag runNow)
 {
     job.RunNow = runNow;
     m_log.LOGLevelAtual = job.LOGLevel;
-    m_feedback.jobInHand(job.Nome);
-    JobRun run{fileName, job.Nome, {}, job.LOGLevel};
+    JobRun run{fileName, jobNameOfFile(fileName), {}, job.LOGLevel};
+    m_feedback.jobInHand(run.nome);
     run.outcome = m_runs.RunBK(job, fileName);
     return run;
 }
 
-ScanReport Scheduler::scan()
+ScanReport Scheduler::scan(const std::optional<QStringList>& only)
 {
     ScanReport report;
     Operando(false);
     report.stopped = !m_feedback.yield();
-    const QStringList fileNames = report.stopped ? QStringList() : m_files.list();
+    if (!report.stopped)
+        m_files.removeStaleTemporaries();
+    const QStringList fileNames = report.stopped ? QStringList() : only.value_or(m_files.list());
     for (const QString& fileName : fileNames) {
         ++report.filesSeen;
+        if (changedJustNow(identityOf(m_files.nativePathOf(fileName)), m_clock.now())) {
+            report.settling << fileName;
+            continue;
+        }
         const JobReadResult read = m_files.ReadBK(fileName);
         if (!read) {
             const QString message = read.error.message();

@@ -185,8 +185,11 @@ void FrmBackUp::save()
     }
     if (nameRefused())
         return;
-    if (m_nomeEdit.isEmpty() &&
-        QFileInfo::exists(m_services.files.pathOf(name + QLatin1String(kJobFileExtension)))) {
+    // A job is saved under its name: when that is not the file it was opened
+    // from (a file copied by hand keeps the Nome of its original), the file of
+    // that name is another job's, and replacing it is asked first.
+    const QString fileName = name + QLatin1String(kJobFileExtension);
+    if (fileName != m_nomeEdit && QFileInfo::exists(m_services.files.pathOf(fileName))) {
         const auto answer = m_services.dialogs.message(
             this, QMessageBox::Critical, programTitle(), text(232),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);

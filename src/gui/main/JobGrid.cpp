@@ -34,11 +34,10 @@ QTreeWidgetItem* itemOf(const JobRow& row)
         item->setIcon(0, icon);
     else
         item->setToolTip(0, windowText(WindowText::NoStateIcon).arg(row.bicon));
-    if (!row.problem.isEmpty()) {
-        const QString tip = windowText(WindowText::UnreadableJob).arg(row.problem);
-        for (int c = 0; c < kGridColumnCount; ++c)
-            item->setToolTip(c, tip);
-    }
+    const QString tip =
+        !row.problem.isEmpty() ? windowText(WindowText::UnreadableJob).arg(row.problem) : row.note;
+    for (int c = 0; c < kGridColumnCount && !tip.isEmpty(); ++c)
+        item->setToolTip(c, tip);
     return item;
 }
 

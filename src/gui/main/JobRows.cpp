@@ -1,8 +1,9 @@
 #include "gui/main/JobRows.h"
 
 #include "core/jobs/JobFile.h"
-
-#include <QFileInfo>
+#include "core/jobs/JobName.h"
+#include "core/text/QuotedValue.h"
+#include "gui/widgets/WindowTexts.h"
 
 namespace mirtavel::gui {
 
@@ -11,12 +12,18 @@ QString MarcaV(Flag flag)
     return flag == kTrue ? QStringLiteral("V") : QString();
 }
 
-JobRow rowOf(const BackUpJob& job)
+JobRow rowOf(const BackUpJob& job, const QString& fileName)
 {
     JobRow row;
-    row.nome = job.Nome;
+    row.fileName = fileName;
+    row.nome = jobNameOfFile(fileName);
     row.bicon = job.BIcon;
-    row.cells << job.Nome << (job.Manual ? QStringLiteral("Man.") : QStringLiteral("Aut."))
+    QString shown = job.Nome;
+    if (!nomeMismatchText(job.Nome, fileName).isEmpty()) {
+        shown = QStringLiteral("%1 [%2]").arg(job.Nome, fileName);
+        row.note = windowText(WindowText::NomeNotFileName).arg(quotedValue(job.Nome), fileName);
+    }
+    row.cells << shown << (job.Manual ? QStringLiteral("Man.") : QStringLiteral("Aut."))
               << job.Ultimo.toText() << job.Proximo.toText()
               << job.Hora.time().toString(QStringLiteral("HH:mm"));
     for (int weekday = 1; weekday <= 7; ++weekday)
@@ -33,9 +40,9 @@ std::vector<JobRow> loadJobRows(const JobFiles& files)
         const JobReadResult read = files.ReadBK(fileName);
         JobRow row;
         if (read) {
-            row = rowOf(*read.job);
+            row = rowOf(*read.job, fileName);
         } else {
-            row.nome = QFileInfo(fileName).completeBaseName();
+            row.nome = jobNameOfFile(fileName);
             row.bicon = kStateMediaFailed;
             row.cells << row.nome;
             for (int i = 1; i < 12; ++i)

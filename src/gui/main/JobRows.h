@@ -16,15 +16,17 @@ namespace mirtavel::gui {
 struct JobRow
 {
     QString fileName;  // the job file as listed
-    QString nome;      // the job's name; the file's base name when it cannot be read
+    QString nome;      // the name the job goes by, its file's base name: what commands act on
     int bicon = -1;    // the state picture; -1 for none
     QStringList cells; // the texts of the twelve columns
     QString problem;   // why the file cannot be read; empty when it reads
+    QString note;      // that its Nome is not its file's name; empty when they agree
 };
 
 // The row of a job: name, "Man." or "Aut.", last and next run, time, and "V"
-// under each weekday it runs on.
-JobRow rowOf(const BackUpJob& job);
+// under each weekday it runs on. A job whose Nome is not its file's name
+// shows the file's name beside it.
+JobRow rowOf(const BackUpJob& job, const QString& fileName);
 
 // "V" for a true flag, otherwise an empty text.
 QString MarcaV(Flag flag);

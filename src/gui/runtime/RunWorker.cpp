@@ -20,7 +20,7 @@ struct RunCore
           alerts(alertSettings, parts.transport, parts.processes, parts.clock, parts.thisComputer),
           shutdown(parts.shutdownService, prompt, log, QStringLiteral("mirtavel")),
           runs(RunServices{files, log, feedback, parts.clock, parts.mounts, alerts, shutdown}),
-          scheduler(files, log, feedback, runs)
+          scheduler(files, log, feedback, runs, parts.clock)
     {}
 
     JobFiles files;

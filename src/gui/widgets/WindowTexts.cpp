@@ -31,6 +31,11 @@ constexpr std::array kPairs{
     Pair{WindowText::UserGuide, "Guia do Mirtavel", "Mirtavel guide"},
     Pair{WindowText::UnreadableJob, "Este arquivo de backup não pôde ser lido: %1",
          "This job file cannot be read: %1"},
+    Pair{WindowText::NomeNotFileName,
+         "O nome %1 não é o do arquivo %2: este backup é o do arquivo, e as suas execuções são "
+         "gravadas nele.",
+         "The name %1 is not that of the file %2: this job is the file's, and its runs are "
+         "recorded there."},
     Pair{WindowText::NoStateIcon, "Estado desconhecido: %1", "Unknown state: %1"},
     Pair{WindowText::RunFailedStatus, "%1 falhou: %2", "%1 failed: %2"},
     Pair{WindowText::LogNotWritten, "O histórico de %1 não pôde ser gravado: %2",

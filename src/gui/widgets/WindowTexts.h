@@ -22,6 +22,7 @@ enum class WindowText
     OpenLog,          // the notification's button
     UserGuide,        // the help window's caption
     UnreadableJob,    // %1: why
+    NomeNotFileName,  // %1: the Nome, %2: the job file
     NoStateIcon,      // %1: the state number
     RunFailedStatus,  // %1 job, %2 the cause
     LogNotWritten,    // %1 job, %2 the log and why

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -329,6 +330,14 @@ private slots:
         const QString file = path(QStringLiteral("Docs.mvj"));
         writeTestFile(file, "[Geral]\r\nNome=Docs\r\n");
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        // What a killed writer left (it may hold the password), and a live one's.
+        QProcess ended;
+        ended.start(QStringLiteral("true"), QStringList());
+        QVERIFY(ended.waitForStarted());
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        writeTestFile(path(QStringLiteral(".mvtmp-%1-job-7").arg(pid)), "Senha=s3cret\r\n");
+        writeTestFile(path(QStringLiteral(".mvtmp-1-job-7")), "Senha=s3cret\r\n");
         struct stat before
         {
         };
@@ -340,9 +349,11 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
         QVERIFY(before.st_ino != after.st_ino); // replaced by rename, not rewritten in place
         QCOMPARE(after.st_mode & 0777, 0600u);
-        // Nothing left beside it but the lock every writer takes.
-        QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QStringLiteral(".mirtavel-jobs.lock"), QStringLiteral("Docs.mvj")}));
+        // Nothing left beside it but the lock every writer takes and what a
+        // program still running is writing.
+        QCOMPARE(dir().entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral(".mirtavel-jobs.lock"),
+                              QStringLiteral(".mvtmp-1-job-7"), QStringLiteral("Docs.mvj")}));
     }
 
     void windows1252FilesStillRead()

@@ -32,6 +32,29 @@ QString mailBody(const QByteArray& message)
     return QString::fromUtf8(QByteArray::fromBase64(message.mid(start + 4)));
 }
 
+// The lines of a job file that a run does not own, each with its line end.
+QList<QByteArray> linesNotOwned(const QByteArray& bytes)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!line.startsWith("BIcon=") && !line.startsWith("Ultimo=") &&
+            !line.startsWith("Proximo=") && !line.startsWith("Hora="))
+            kept << line;
+    }
+    return kept;
+}
+
+// The id of a process that has ended.
+qint64 deadProcessId()
+{
+    QProcess process;
+    process.start("true", QStringList());
+    process.waitForStarted();
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
 // Sources, a destination, and the run's world.
 struct Fixture : RunFixture
 {
@@ -256,28 +279,44 @@ private slots:
         QCOMPARE(f.onDisk().Hora.toText(), QStringLiteral("14:00:20"));
     }
 
+    // What the editor saves while the job runs stays; the run sets the time of
+    // the next run only while the job on disk is still one by interval.
+    void editorSaveDuringTheRunSurvives_data()
+    {
+        QTest::addColumn<bool>("byInterval"); // the job as the run read it
+        QTest::newRow("weekday job, new time") << false;
+        QTest::newRow("interval job saved as a weekday job") << true;
+    }
     void editorSaveDuringTheRunSurvives()
     {
+        QFETCH(bool, byInterval);
         Fixture f;
-        f.saved(f.copyJob());
+        BackUpJob job = f.copyJob();
+        job.ScheduleType = toFlag(byInterval);
+        f.saved(job);
         f.feedback.onYield = [&f](int count) {
             if (count != 1)
                 return;
             BackUpJob edited = f.onDisk();
             edited.Comentario = "changed while running";
-            edited.Hora = SerialDateTime::fromTimeOfDay(QTime(18, 30));
+            edited.ScheduleType = kFalse;
+            edited.Hora = SerialDateTime::fromTimeOfDay(QTime(8, 0));
             edited.Local[1] = f.sources + "/sub";
             edited.LocalTipo[1] = "folder";
             edited.BIcon = kStateNotRunYet;
             f.files.SaveBK(edited.Nome, edited);
         };
         f.run("Docs.mvj");
+        QVERIFY2(readTestFile(f.home + "/Docs.mvj").contains("\r\nHora=08:00:00\r\n"),
+                 readTestFile(f.home + "/Docs.mvj").constData());
         const BackUpJob after = f.onDisk();
+        QCOMPARE(after.ScheduleType, kFalse);
         QCOMPARE(after.Comentario, QStringLiteral("changed while running"));
-        QCOMPARE(after.Hora.toText(), QStringLiteral("18:30:00"));
         QCOMPARE(after.LocalTipo[1], QStringLiteral("folder"));
         QCOMPARE(after.Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
-        QCOMPARE(after.Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
+        // The run's own schedule: next Monday, or the interval's next run.
+        QCOMPARE(after.Proximo.toText(), byInterval ? QStringLiteral("14/12/2026 14:00:20")
+                                                    : QStringLiteral("21/12/2026 12:00:00"));
         QCOMPARE(after.BIcon, int(kStateRan));
     }
 
@@ -403,39 +442,35 @@ private slots:
                                                    : QStringLiteral("End backup"));
     }
 
+    // Every line the run does not own keeps its bytes and its line end; a
+    // line it adds takes the line end of the file.
+    void aRunChangesOnlyItsOwnLines_data()
+    {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("LF") << QByteArray("\n");
+    }
     void aRunChangesOnlyItsOwnLines()
     {
+        QFETCH(QByteArray, end);
         Fixture f;
         const QByteArray head = "; kept as written\r\n[geral]\r\nNome=Docs\r\n"
                                 "Comentario=C:\\new\\temp\\\r\nDestino=" +
                                 f.dest.toUtf8() + "\r\nDesligar=0\r\nExtra = not ours\r\n";
-        const QByteArray before = head +
-                                  "[LOG]\r\nBIcon=4\r\nLOGLevel=2\r\n[Agenda]\r\n"
-                                  "Hora=12:00\r\nProximo=00:00:00\r\n[Dias]\r\nSeg=-1\r\n"
-                                  "[Locais]\r\nLocal0=" +
-                                  f.sources.toUtf8() + "\r\nLocalTipo0=folder\r\nLocalEX0=\r\n";
+        QByteArray before = head +
+                            "[LOG]\r\nBIcon=4\r\nLOGLevel=2\r\n[Agenda]\r\n"
+                            "Hora=12:00\r\nProximo=00:00:00\r\n[Dias]\r\nSeg=-1\r\n"
+                            "[Locais]\r\nLocal0=" +
+                            f.sources.toUtf8() + "\r\nLocalTipo0=folder\r\nLocalEX0=\r\n";
+        before.replace("\r\n", end);
         writeTestFile(f.home + "/Docs.mvj", before);
         QVERIFY(f.run("Docs.mvj").due);
         QByteArray expected = before;
         expected.replace("BIcon=4", "BIcon=2")
             .replace("Proximo=00:00:00", "Proximo=21/12/2026 12:00:00")
-            .replace("[Dias]", "Ultimo=14/12/2026 12:00:20\r\n[Dias]");
+            .replace("[Dias]", "Ultimo=14/12/2026 12:00:20" + end + "[Dias]");
         QCOMPARE(readTestFile(f.home + "/Docs.mvj"), expected);
         QCOMPARE(f.onDisk().Comentario, QStringLiteral("C:\\new\\temp\\"));
-    }
-
-    void jobWithoutNameIsWrittenBackToItsOwnFile()
-    {
-        Fixture f;
-        BackUpJob job = f.copyJob();
-        f.saved(job);
-        QFile::rename(f.home + "/Docs.mvj", f.home + "/Orphan.mvj");
-        QByteArray text = readTestFile(f.home + "/Orphan.mvj").replace("Nome=Docs\r\n", "");
-        writeTestFile(f.home + "/Orphan.mvj", text);
-        f.run("Orphan.mvj");
-        QCOMPARE(f.onDisk("Orphan").Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
-        QCOMPARE(QDir(f.home).entryList({"*.mvj"}, QDir::Files | QDir::Hidden),
-                 QStringList{"Orphan.mvj"});
     }
 
     // An entry that saves nothing is a warning naming it and the reason; the
@@ -810,7 +845,7 @@ private slots:
         ChangingMounts mounts;
         RunSequence runs{
             RunServices{f.files, f.log, f.feedback, f.clock, mounts, mail, f.shutdown}};
-        Scheduler scheduler{f.files, f.log, f.feedback, runs};
+        Scheduler scheduler{f.files, f.log, f.feedback, runs, f.clock};
         BackUpJob job = f.copyJob();
         job.Destino = "//srv/share/bk";
         f.saved(job);
@@ -933,18 +968,151 @@ private slots:
         QCOMPARE(f.logMessages().last() == QStringLiteral("End backup"), recorded);
     }
 
-    // The job file a scan read decides whether the job is still due, whatever
-    // name the run writes back under: such a job runs at every scan.
-    void jobNamedOtherThanItsFileRunsAtEveryScan()
+    // Job files as people and other programs leave them. Over two scans each
+    // job runs once; its run is recorded in the file it was read from and
+    // logged under that file's name; every line the run does not own keeps its
+    // bytes; no other job file changes and none is made; what killed writers
+    // left goes.
+    void jobFileShapes_data()
     {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QStringList>("starts"); // log: starts over the two scans
+        QTest::addColumn<QStringList>("after");  // the folder, its locks left out
+        const QStringList docs{"Docs.LOG", "Docs.mvj"};
+        QTest::newRow("plain") << "plain" << QStringList{"Docs:1"} << docs;
+        QTest::newRow("copied with another Nome")
+            << "copy" << QStringList{"A_copy:1", "Docs:1"}
+            << QStringList{"A_copy.LOG", "A_copy.mvj", "Docs.LOG", "Docs.mvj"};
+        QTest::newRow("Nome not UTF-8")
+            << "latin1" << QStringList{"Cafe:1"} << QStringList{"Cafe.LOG", "Cafe.mvj"};
+        QTest::newRow("no Nome") << "unnamed" << QStringList{"Orphan:1"}
+                                 << QStringList{"Orphan.LOG", "Orphan.mvj"};
+        QTest::newRow("LF line ends") << "lf" << QStringList{"Docs:1"} << docs;
+        QTest::newRow("temporaries of killed writers")
+            << "temporaries" << QStringList{"Docs:1"}
+            << QStringList{".mvtmp-1-job-2", "Docs.LOG", "Docs.mvj"};
+        QTest::newRow("changed just now") << "settling" << QStringList{"Docs:1"} << docs;
+    }
+    void jobFileShapes()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QStringList, starts);
+        QFETCH(QStringList, after);
         Fixture f;
-        BackUpJob job = f.copyJob();
-        job.Nome = "Other";
-        QVERIFY(!f.files.SaveBK("Docs", job));
+        const QByteArray docs = readTestFile(f.home + "/" + f.saved(f.copyJob()).Nome + ".mvj");
+        const auto place = [&f](const QString& name, const QByteArray& bytes) {
+            QFile::remove(f.home + "/Docs.mvj");
+            writeTestFile(f.home + "/" + name, bytes);
+        };
+        if (shape == "copy") {
+            writeTestFile(f.home + "/A_copy.mvj", docs);
+        } else if (shape == "latin1") {
+            place("Cafe.mvj", QByteArray(docs).replace("Nome=Docs", "Nome=Caf\xe9"));
+        } else if (shape == "unnamed") {
+            place("Orphan.mvj", QByteArray(docs).replace("Nome=Docs\r\n", ""));
+        } else if (shape == "lf") {
+            place("Docs.mvj", QByteArray(docs).replace("\r\n", "\n"));
+        } else if (shape == "temporaries") {
+            const QString dead = QString::number(deadProcessId());
+            for (const QString& name : {".mvtmp-" + dead + "-job-1", ".mvtmp-" + dead + "-3",
+                                        QStringLiteral(".mvtmp-1-job-2")})
+                writeTestFile(f.home + "/" + name, "[Geral]\r\nSenha=secret\r\n");
+        } else if (shape == "settling") {
+            QFile file(f.home + "/Docs.mvj");
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(kNow.addMSecs(-1500), QFileDevice::FileModificationTime));
+        }
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(f.home).entryList({"*.mvj"}, QDir::Files))
+            before[name] = readTestFile(f.home + "/" + name);
+
+        const ScanReport first = f.scheduler.scan();
+        QCOMPARE(first.settling, shape == "settling" ? QStringList{"Docs.mvj"} : QStringList());
+        f.clock.advanceSeconds(31);
         f.scheduler.scan();
-        f.scheduler.scan();
-        QCOMPARE(f.logMessages("Other").count("Starting backup job."), 2);
-        QCOMPARE(f.onDisk("Other").Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
+
+        QStringList counted;
+        for (const QString& log : QDir(f.home).entryList({"*.LOG"}, QDir::Files))
+            counted << QStringLiteral("%1:%2").arg(
+                QFileInfo(log).completeBaseName(),
+                QString::number(f.logMessages(QFileInfo(log).completeBaseName())
+                                    .count("Starting backup job.")));
+        QCOMPARE(counted, starts);
+        QStringList listed = QDir(f.home).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        listed.removeIf([](const QString& name) { return name.startsWith(".mirtavel-"); });
+        QCOMPARE(listed, after);
+        for (auto file = before.cbegin(); file != before.cend(); ++file) {
+            const QByteArray now = readTestFile(f.home + "/" + file.key());
+            QCOMPARE(linesNotOwned(now), linesNotOwned(file.value()));
+            QVERIFY2(now.contains("Proximo=21/12/2026 12:00:00"), qPrintable(file.key()));
+        }
+    }
+
+    // The run reads its job file again once it may start, and compares it with
+    // what the job was planned from: a scan leaves a job that changed meanwhile
+    // to its next round; a start by hand takes the job as it now is, unless
+    // the file is being changed or cannot be read.
+    void aRunStartsFromTheFileAsItIsNow_data()
+    {
+        QTest::addColumn<bool>("byHand");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("copiedTo"); // "": nothing saved, else the destination
+        QTest::newRow("scan, saved meanwhile") << false << "saved"
+                                               << "";
+        QTest::newRow("scan, cut short meanwhile") << false << "cut"
+                                                   << "";
+        QTest::newRow("scan, unreadable meanwhile") << false << "unreadable"
+                                                    << "";
+        QTest::newRow("hand, saved a while ago") << true << "saved"
+                                                 << "dest2";
+        QTest::newRow("hand, cut short just now") << true << "cut"
+                                                  << "";
+        QTest::newRow("hand, unreadable") << true << "unreadable"
+                                          << "";
+        QTest::newRow("hand, unchanged") << true << "none"
+                                         << "dest";
+    }
+    void aRunStartsFromTheFileAsItIsNow()
+    {
+        QFETCH(bool, byHand);
+        QFETCH(QString, change);
+        QFETCH(QString, copiedTo);
+        Fixture f;
+        QDir().mkpath(f.temp.filePath("dest2"));
+        BackUpJob planned = f.saved(f.copyJob());
+        planned.RunNow = toFlag(byHand);
+        const QString path = f.home + "/Docs.mvj";
+        QByteArray changed = readTestFile(path);
+        if (change == "saved")
+            changed.replace(f.dest.toUtf8(), f.temp.filePath("dest2").toUtf8());
+        else if (change == "cut")
+            changed.truncate(changed.indexOf("[Locais]"));
+        else if (change == "unreadable")
+            changed.replace("Versions=0", "Versions=300");
+        writeTestFile(path, changed);
+        if (change != "none") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(change == "cut" ? kNow : kNow.addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        }
+
+        f.log.LOGLevelAtual = planned.LOGLevel;
+        const RunOutcome outcome = f.runs.RunBK(planned, "Docs.mvj");
+        const bool ran = !copiedTo.isEmpty();
+        QCOMPARE(outcome.due, ran || byHand);
+        QCOMPARE(outcome.notStarted, !ran && byHand);
+        if (outcome.notStarted)
+            QVERIFY2(outcome.failed() && outcome.failure.contains("job file"),
+                     qPrintable(outcome.failure));
+        for (const QString& dest : {QStringLiteral("dest"), QStringLiteral("dest2")})
+            QCOMPARE(QFile::exists(f.temp.filePath(dest) + "/Root" + f.sources + "/a.txt"),
+                     dest == copiedTo);
+        if (ran)
+            QCOMPARE(f.onDisk().Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
+        else
+            QCOMPARE(readTestFile(path), changed);
+        QCOMPARE(QFile::exists(f.home + "/Docs.LOG"), ran);
     }
 };
 

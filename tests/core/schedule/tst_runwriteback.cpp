@@ -68,12 +68,12 @@ private slots:
         while (!helper.waitForFinished(0)) {
             run.Ultimo = moment(++round);
             const WriteBackResult result =
-                writeBackRun(files, QStringLiteral("Race"), run, true, true);
+                writeBackRun(files, QStringLiteral("Race.mvj"), run, true);
             QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         }
         QCOMPARE(helper.readAllStandardOutput(), QByteArray("lost 0 broken 0\n"));
         run.Ultimo = moment(++round);
-        QVERIFY(writeBackRun(files, QStringLiteral("Race"), run, true, true).written);
+        QVERIFY(writeBackRun(files, QStringLiteral("Race.mvj"), run, true).written);
 
         const BackUpJob after = files.ReadBK(QStringLiteral("Race.mvj")).job.value();
         QCOMPARE(after.Comentario, QStringLiteral("save %1").arg(kRounds));
@@ -106,7 +106,7 @@ private slots:
         BackUpJob run = raceJob();
         run.Ultimo = moment(1);
         const WriteBackResult result =
-            writeBackRun(JobFiles(home()), QStringLiteral("Race"), run, true, true);
+            writeBackRun(JobFiles(home()), QStringLiteral("Race.mvj"), run, true);
         if (reason.isEmpty()) {
             QVERIFY(result.written && result.error.isEmpty());
             QVERIFY(

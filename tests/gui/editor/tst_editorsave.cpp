@@ -368,27 +368,40 @@ private slots:
 
     void overwritingAnotherJobIsAsked_data()
     {
+        QTest::addColumn<QString>("opened"); // empty: a new job named Docs
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("stillOpen");
-        QTest::newRow("yes") << int(QMessageBox::Yes) << "/srv/new.zip" << int(QDialog::Accepted)
-                             << false;
-        QTest::newRow("no") << int(QMessageBox::No) << "/srv/bk/" << int(QDialog::Rejected) << true;
-        QTest::newRow("cancel") << int(QMessageBox::Cancel) << "/srv/bk/" << int(QDialog::Rejected)
-                                << false;
+        QTest::newRow("yes") << "" << int(QMessageBox::Yes) << "/srv/new.zip"
+                             << int(QDialog::Accepted) << false;
+        QTest::newRow("no") << "" << int(QMessageBox::No) << "/srv/bk/" << int(QDialog::Rejected)
+                            << true;
+        QTest::newRow("cancel") << "" << int(QMessageBox::Cancel) << "/srv/bk/"
+                                << int(QDialog::Rejected) << false;
+        // A file copied by hand: its Nome still names the original.
+        QTest::newRow("copy whose Nome is Docs, no")
+            << "A_copy" << int(QMessageBox::No) << "/srv/bk/" << int(QDialog::Rejected) << true;
+        QTest::newRow("copy whose Nome is Docs, yes")
+            << "A_copy" << int(QMessageBox::Yes) << "/srv/new.zip" << int(QDialog::Accepted)
+            << false;
     }
     void overwritingAnotherJobIsAsked()
     {
+        QFETCH(QString, opened);
         QFETCH(int, answer);
         QFETCH(QString, destination);
         QFETCH(int, result);
         QFETCH(bool, stillOpen);
         f->write(storedJob());
-        auto editor = f->open();
-        editor->general()->nameBox->setText("  Docs ");
-        click(editor->nextButton());
-        click(editor->nextButton());
+        if (!opened.isEmpty())
+            QVERIFY(QFile::copy(f->files.pathOf("Docs.mvj"), f->files.pathOf(opened + ".mvj")));
+        auto editor = f->open(opened);
+        if (opened.isEmpty()) {
+            editor->general()->nameBox->setText("  Docs ");
+            click(editor->nextButton());
+            click(editor->nextButton());
+        }
         editor->destination()->destinationBox->setText("/srv/new.zip");
         walkToSave(*editor);
         f->dialogs.answers.push_back(QMessageBox::StandardButton(answer));

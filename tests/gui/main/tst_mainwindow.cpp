@@ -216,7 +216,7 @@ private slots:
         broken.log = "BIcon=many\n";
         QVERIFY(f.writeJob(QStringLiteral("Broken"), broken.text()));
         QVERIFY(f.writeJob(QString(), JobText{QString()}.text())); // ".mvj"
-        // Listed under its Nome, not its file name.
+        // Listed under its Nome with its file's name beside it: the job is the file's.
         QVERIFY(f.writeJob(QStringLiteral("file-name"), JobText{QStringLiteral("Other")}.text()));
 
         MainWindow window(f.services);
@@ -225,7 +225,13 @@ private slots:
         QCOMPARE(grid.columnCount(), 12);
         QCOMPARE(headings(grid), QStringList({"Name", "Actived", "Last", "Next", "Time", "S", "M",
                                               "T", "W", "T", "F", "S"}));
-        QCOMPARE(columnTexts(grid, 0), QStringList({"Broken", "Docs", "Other", "Hand"}));
+        QCOMPARE(columnTexts(grid, 0),
+                 QStringList({"Broken", "Docs", "Other [file-name.mvj]", "Hand"}));
+        QCOMPARE(grid.topLevelItem(2)->toolTip(0),
+                 QStringLiteral("The name \"Other\" is not that of the file file-name.mvj: this "
+                                "job is the file's, and its runs are recorded there."));
+        QVERIFY(!window.grid().selectNome(QStringLiteral("Other")));
+        QVERIFY(window.grid().selectNome(QStringLiteral("file-name")));
 
         const QTreeWidgetItem* row = grid.topLevelItem(1);
         QStringList cells;
@@ -326,16 +332,13 @@ private slots:
         QVERIFY(f.writeJob(QStringLiteral("evil"), JobText{QStringLiteral("../outside")}.text()));
         MainWindow window(f.services);
         window.startUp();
-        QVERIFY(window.grid().selectNome(QStringLiteral("../outside")));
+        // The row is the file's: deleting it deletes that file, whatever its Nome says.
+        QVERIFY(window.grid().selectNome(QStringLiteral("evil")));
         f.dialogs.answers.push_back(QMessageBox::Yes);
-        f.dialogs.answers.push_back(QMessageBox::Ok);
         window.deleteJob();
         QVERIFY(QFile::exists(f.temp.filePath(QStringLiteral("outside.mvj"))));
-        // The user is told why nothing was deleted.
-        QCOMPARE(f.dialogs.asked.size(), std::size_t(2));
-        QCOMPARE(f.dialogs.asked[1].icon, QMessageBox::Warning);
-        QVERIFY2(f.dialogs.asked[1].text.contains(QStringLiteral("cannot be a job name")),
-                 qPrintable(f.dialogs.asked[1].text));
+        QVERIFY(!QFile::exists(f.files.pathOf(QStringLiteral("evil.mvj"))));
+        QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
     }
 
     void storedWidthsAreClamped_data()

@@ -223,11 +223,12 @@ MediaVerdict examineDestination(const QString& destino, int versions, const Medi
     return verdict;
 }
 
-MediaVerdict CheckDestino(BackUpJob& job, LogMe& log, const MediaPlace& place, bool logFailure)
+MediaVerdict CheckDestino(BackUpJob& job, LogMe& log, const QString& logName,
+                          const MediaPlace& place, bool logFailure)
 {
     const MediaVerdict verdict = examineDestination(job.Destino, job.Versions, place);
     if (verdict.ok() || logFailure)
-        log.SaveToLog(verdict.logMessage(job.Destino), job.Nome, verdict.logType());
+        log.SaveToLog(verdict.logMessage(job.Destino), logName, verdict.logType());
     if (verdict.ok())
         job.Destino = verdict.destination;
     return verdict;

@@ -69,10 +69,10 @@ struct MediaVerdict
 MediaVerdict examineDestination(const QString& destino, int versions, const MediaPlace& place);
 
 // The media check of a run: examines the job's destination, logs the media line
-// under the job's name (a failure only when `logFailure`) and, when the medium
-// can take the backup, turns job.Destino into the destination of this run.
-MediaVerdict CheckDestino(BackUpJob& job, LogMe& log, const MediaPlace& place,
-                          bool logFailure = true);
+// in the log of `logName` (a failure only when `logFailure`) and, when the
+// medium can take the backup, turns job.Destino into the destination of this run.
+MediaVerdict CheckDestino(BackUpJob& job, LogMe& log, const QString& logName,
+                          const MediaPlace& place, bool logFailure = true);
 
 // The destination of a version: Versions 1 by weekday (the name under LC_TIME,
 // or the weekday number 1 Sunday to 7 Saturday), 2 by day of the month.

@@ -195,8 +195,8 @@ private slots:
                                      QFile::encodeName(at(QStringLiteral("share"))) +
                                      " rw - cifs //srv/share rw\n");
 
-        const MediaVerdict verdict =
-            CheckDestino(job, log, MediaPlace{mounts, programFolder.path(), clock.now().date()});
+        const MediaVerdict verdict = CheckDestino(
+            job, log, job.Nome, MediaPlace{mounts, programFolder.path(), clock.now().date()});
         QCOMPARE(verdict.ok(), !after.isEmpty());
         QCOMPARE(job.Destino, after.isEmpty() ? destino : after);
         const LogReadResult read = readLogFile(log.logPath(job.Nome));
@@ -208,7 +208,8 @@ private slots:
         // Without logFailure a failure writes nothing; a valid medium still says so.
         QFile::remove(log.logPath(job.Nome));
         job.Destino = destino;
-        CheckDestino(job, log, MediaPlace{mounts, programFolder.path(), clock.now().date()}, false);
+        CheckDestino(job, log, job.Nome,
+                     MediaPlace{mounts, programFolder.path(), clock.now().date()}, false);
         QCOMPARE(QFile::exists(log.logPath(job.Nome)), verdict.ok());
     }
 };
