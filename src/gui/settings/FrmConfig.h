@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/alerts/AlertSettings.h"
+#include "core/settings/AutoStart.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -15,7 +16,6 @@ class QRadioButton;
 class QThread;
 
 namespace mirtavel {
-class AutoStart;
 class MailTransport;
 struct AlertOutcome;
 } // namespace mirtavel
@@ -32,11 +32,12 @@ class FrmConfig final : public QDialog
     Q_OBJECT
 
 public:
-    // `autoStartCommand` is what the autostart entry starts. A test message
+    // `autoStartCommand` is what the autostart entry starts; a build from its
+    // folder says so under the box, with the program. A test message
     // still on its way when the dialog closes ends by itself, so `transport`
     // must outlive the dialog by that much (the program's lives as long as it).
     FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-              QStringList autoStartCommand, MailTransport& transport, QWidget* parent = nullptr);
+              StartCommand autoStartCommand, MailTransport& transport, QWidget* parent = nullptr);
     ~FrmConfig() override;
 
     bool isSendingTest() const { return m_sender != nullptr; }
@@ -63,10 +64,11 @@ private:
     SettingsStore& m_settings;
     AlertSettings m_alerts;
     AutoStart& m_autoStart;
-    QStringList m_autoStartCommand;
+    StartCommand m_autoStartCommand;
     MailTransport& m_transport;
 
     QCheckBox* m_autoStartBox = nullptr;
+    QLabel* m_autoStartTarget = nullptr;
     QGroupBox* m_alertFrame = nullptr;
     QLabel* m_banner = nullptr;
     QRadioButton* m_options[3] = {};
