@@ -1,5 +1,6 @@
 #include "app/QuitSignals.h"
 #include "core/jobs/JobFile.h"
+#include "core/platform/BuildFolder.h"
 #include "core/platform/ProgramFolder.h"
 #include "core/settings/AutoStart.h"
 #include "core/settings/SettingsStore.h"
@@ -50,11 +51,12 @@ Options parseOptions(const QApplication& app)
 
 // What the automatic start runs: this program, on this program folder when
 // it was not the default one.
-QStringList autoStartCommand(const QString& folder, bool homeGiven)
+StartCommand autoStartCommand(const QString& folder, bool homeGiven)
 {
-    QStringList command{QCoreApplication::applicationFilePath()};
+    const QString program = QCoreApplication::applicationFilePath();
+    StartCommand command{{program}, isInBuildFolder(program)};
     if (homeGiven)
-        command << QStringLiteral("--home") << folder;
+        command.arguments << QStringLiteral("--home") << folder;
     return command;
 }
 

@@ -83,6 +83,27 @@ private slots:
         for (const ShellBlock& block : blocks)
             QTest::addRow("README.md line %d", block.line) << block.code;
     }
+    // The reference block under "## Command reference" is what --help prints,
+    // the text the manual page is made from.
+    void commandReferenceIsTheHelpText()
+    {
+        const QString readme = QString::fromUtf8(readTestFile(QStringLiteral(MIRTAVEL_README)));
+        const qsizetype section = readme.indexOf("\n## Command reference\n");
+        QVERIFY(section > 0);
+        const qsizetype start = readme.indexOf("\n```text\n", section);
+        QVERIFY(start > 0);
+        const qsizetype end = readme.indexOf("\n```\n", start + 8);
+        QVERIFY(end > 0);
+        const QString block = readme.mid(start + 9, end + 1 - (start + 9));
+
+        QProcess cli;
+        cli.setProcessEnvironment(m_env);
+        cli.start(qEnvironmentVariable("MIRTAVEL_CLI"), {"--help"});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(block, QString::fromUtf8(cli.readAllStandardOutput()));
+    }
+
     void examples()
     {
         QFETCH(QString, code);

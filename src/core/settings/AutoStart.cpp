@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace mirtavel {
 
@@ -54,6 +55,41 @@ QString quoted(const QString& argument)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
+// A string value of the entry, its escapes undone.
+QString unescapedValue(const QString& value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += value.at(i);
+            continue;
+        }
+        const QChar next = value.at(++i);
+        if (next == QLatin1Char('s'))
+            out += QLatin1Char(' ');
+        else if (next == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else
+            out += next;
+    }
+    return out;
+}
+
+// A program named without a folder is looked for where the session looks.
+bool programExists(const QString& program)
+{
+    if (program.isEmpty())
+        return false;
+    if (!program.contains(QLatin1Char('/')))
+        return !QStandardPaths::findExecutable(program).isEmpty();
+    const QFileInfo info(program);
+    return info.isFile() && info.isExecutable();
+}
+
 } // namespace
 
 AutoStart::AutoStart(SettingsStore& store, QString configHome)
@@ -92,9 +128,47 @@ QString AutoStart::setWanted(bool on, const QStringList& command)
     return stored.isEmpty() ? done : stored;
 }
 
-QString AutoStart::applyAtStartup(const QStringList& command)
+QString AutoStart::applyAtStartup(const StartCommand& command)
 {
-    return wanted() ? write(command) : QString();
+    if (isWritten() && !programExists(entryProgram())) {
+        if (QString problem = remove(); !problem.isEmpty())
+            return problem;
+    }
+    return wanted() && !command.fromBuildFolder ? write(command.arguments) : QString();
+}
+
+QString AutoStart::entryProgram() const
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && line.startsWith(QLatin1String("Exec=")))
+            return execProgram(unescapedValue(line.mid(5)));
+    }
+    return QString();
+}
+
+QString AutoStart::execProgram(const QString& exec)
+{
+    QString program;
+    const bool inQuotes = exec.startsWith(QLatin1Char('"'));
+    for (qsizetype i = inQuotes ? 1 : 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (inQuotes ? c == QLatin1Char('"') : c == QLatin1Char(' '))
+            break;
+        if (inQuotes && c == QLatin1Char('\\') && i + 1 < exec.size())
+            program += exec.at(++i);
+        else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec.at(i + 1) == c)
+            program += exec.at(++i);
+        else
+            program += c;
+    }
+    return program;
 }
 
 QString AutoStart::execLine(const QStringList& command)

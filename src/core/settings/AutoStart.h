@@ -7,6 +7,14 @@
 
 namespace mirtavel {
 
+// What the automatic start runs: the program and its arguments, and whether
+// that program runs from its build folder rather than an installed place.
+struct StartCommand
+{
+    QStringList arguments;
+    bool fromBuildFolder = false;
+};
+
 // Starting the desktop program when the user logs in: the per-user XDG
 // autostart entry "Mirtavel3.desktop", and the user's stored choice (on unless
 // the user switched it off), which start-up honours.
@@ -29,9 +37,15 @@ public:
     // An empty text on success, else the reason.
     QString setWanted(bool on, const QStringList& command);
 
-    // Start-up: writes the entry while the stored choice is on, and leaves
-    // everything alone while it is off.
-    QString applyAtStartup(const QStringList& command);
+    // Start-up: an entry that starts a program which no longer exists is
+    // removed; then an installed program writes its entry while the stored
+    // choice is on. A build writes none by itself (only the settings dialog
+    // does), so that a build folder never lands in the user's login.
+    QString applyAtStartup(const StartCommand& command);
+
+    // The program the entry starts, as its Exec line names it; empty when
+    // there is no entry or it names none.
+    QString entryProgram() const;
 
     // `command` is the program and its arguments, each quoted as the desktop
     // entry format asks.
@@ -41,6 +55,8 @@ public:
     // The Exec value of an argument vector; empty when an argument holds a
     // control character that an entry cannot carry.
     static QString execLine(const QStringList& command);
+    // The first argument of an Exec value; empty when there is none.
+    static QString execProgram(const QString& exec);
 
 private:
     SettingsStore& m_store;

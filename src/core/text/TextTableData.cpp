@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 410> kTextTable{{
+const std::array<TextEntry, 412> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -221,6 +221,7 @@ const std::array<TextEntry, 410> kTextTable{{
     {413, "A mensagem de teste não foi enviada: "},
     {414, "Esta é uma mensagem de teste do Mirtavel: os avisos por email chegam a este endereço."},
     {415, "As configurações não foram salvas: "},
+    {416, "Este programa roda da pasta onde foi compilado; o início automático executa "},
     {1001, "&File"},
     {1002, "&Settings..."},
     {1003, "&Stand by"},
@@ -435,6 +436,7 @@ const std::array<TextEntry, 410> kTextTable{{
     {1313, "The test message was not sent: "},
     {1314, "This is a test message from Mirtavel: e-mail alerts reach this address."},
     {1315, "The settings were not saved: "},
+    {1316, "This program runs from its build folder; the automatic start runs "},
 }};
 
 } // namespace mirtavel::text

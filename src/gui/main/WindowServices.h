@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/settings/AutoStart.h"
 #include "gui/runtime/RuntimeParts.h"
 #include "gui/widgets/Ticker.h"
 
 #include <QStringList>
 
 namespace mirtavel {
-class AutoStart;
 class JobFiles;
 class SettingsStore;
 } // namespace mirtavel
@@ -39,7 +39,7 @@ struct WindowServices
     GuiRuntime& runtime;
     // The automatic start at login, and the command it starts.
     AutoStart& autoStart;
-    QStringList autoStartCommand;
+    StartCommand autoStartCommand;
     // One-second and animation timers; tests fire them by hand.
     TickerFactory tickers;
     DesktopNotifier& notifier;

@@ -71,8 +71,12 @@ AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& 
 } // namespace
 
 FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
+<<<<<<< HEAD
                      QStringList autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
                      QWidget* parent)
+=======
+                     StartCommand autoStartCommand, MailTransport& transport, QWidget* parent)
+>>>>>>> install
     : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
       m_alerts(AlertSettings::forLanguageInForce(settings)), m_autoStart(autoStart),
       m_autoStartCommand(std::move(autoStartCommand)), m_transport(transport), m_tasks(tasks)
@@ -89,6 +93,11 @@ void FrmConfig::buildWidgets()
 {
     m_autoStartBox = new QCheckBox(this);
     m_autoStartBox->setObjectName(QStringLiteral("Check1"));
+    m_autoStartTarget = new QLabel(this);
+    m_autoStartTarget->setObjectName(QStringLiteral("AutoStartTarget"));
+    m_autoStartTarget->setWordWrap(true);
+    m_autoStartTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_autoStartTarget->setVisible(m_autoStartCommand.fromBuildFolder);
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("Label3"));
@@ -172,6 +181,7 @@ void FrmConfig::buildWidgets()
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_autoStartBox);
+    layout->addWidget(m_autoStartTarget);
     layout->addWidget(m_alertFrame);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -181,6 +191,8 @@ void FrmConfig::loadCaptions()
 {
     setWindowTitle(textOrEmpty(233));
     m_autoStartBox->setText(textOrEmpty(234));
+    m_autoStartTarget->setText(textOrEmpty(416) +
+                               AutoStart::execLine(m_autoStartCommand.arguments));
     m_banner->setText(textOrEmpty(235));
     m_options[0]->setText(textOrEmpty(246));
     m_options[1]->setText(textOrEmpty(236));
@@ -255,7 +267,7 @@ void FrmConfig::accept()
             problem = m_alerts.store(info.key, values.at(info.key));
     }
     if (problem.isEmpty())
-        problem = m_autoStart.setWanted(m_autoStartBox->isChecked(), m_autoStartCommand);
+        problem = m_autoStart.setWanted(m_autoStartBox->isChecked(), m_autoStartCommand.arguments);
     if (!problem.isEmpty()) {
         m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(415) + problem,
                           QMessageBox::Ok);

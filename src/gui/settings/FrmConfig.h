@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/alerts/AlertSettings.h"
+#include "core/settings/AutoStart.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -14,7 +15,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace mirtavel {
-class AutoStart;
 class MailTransport;
 struct AlertOutcome;
 } // namespace mirtavel
@@ -32,12 +32,22 @@ class FrmConfig final : public QDialog
     Q_OBJECT
 
 public:
+<<<<<<< HEAD
     // `autoStartCommand` is what the autostart entry starts. A test message
     // is sent as one of `tasks`, so it may go on after the dialog closes;
     // `transport` must live as long as `tasks`.
     FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
               QStringList autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
               QWidget* parent = nullptr);
+=======
+    // `autoStartCommand` is what the autostart entry starts; a build from its
+    // folder says so under the box, with the program. A test message
+    // still on its way when the dialog closes ends by itself, so `transport`
+    // must outlive the dialog by that much (the program's lives as long as it).
+    FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
+              StartCommand autoStartCommand, MailTransport& transport, QWidget* parent = nullptr);
+    ~FrmConfig() override;
+>>>>>>> install
 
     bool isSendingTest() const { return m_sendingTest; }
 
@@ -63,11 +73,12 @@ private:
     SettingsStore& m_settings;
     AlertSettings m_alerts;
     AutoStart& m_autoStart;
-    QStringList m_autoStartCommand;
+    StartCommand m_autoStartCommand;
     MailTransport& m_transport;
     BackgroundTasks& m_tasks;
 
     QCheckBox* m_autoStartBox = nullptr;
+    QLabel* m_autoStartTarget = nullptr;
     QGroupBox* m_alertFrame = nullptr;
     QLabel* m_banner = nullptr;
     QRadioButton* m_options[3] = {};

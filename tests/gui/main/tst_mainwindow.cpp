@@ -193,7 +193,17 @@ private slots:
     {
         GuiFixture f;
         f.chooseLanguage(kEnglish);
-        QVERIFY(f.autoStart.setWanted(false, f.services.autoStartCommand).isEmpty());
+        QVERIFY(f.autoStart.setWanted(false, f.services.autoStartCommand.arguments).isEmpty());
+        MainWindow window(f.services);
+        window.startUp();
+        QVERIFY(!f.autoStart.isWritten());
+    }
+
+    void buildWritesNoAutoStartEntry()
+    {
+        GuiFixture f;
+        f.chooseLanguage(kEnglish);
+        f.services.autoStartCommand.fromBuildFolder = true;
         MainWindow window(f.services);
         window.startUp();
         QVERIFY(!f.autoStart.isWritten());

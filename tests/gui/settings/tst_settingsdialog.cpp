@@ -42,11 +42,19 @@ class TestSettingsDialog : public QObject
 
     const QStringList kCommand{u"/opt/mirtavel/mirtavel"_s, u"--home"_s, u"/data/my backups"_s};
 
+    bool m_fromBuildFolder = false;
+
     FrmConfig& dialog()
     {
         if (!m_dialog) {
+<<<<<<< HEAD
             m_dialog = std::make_unique<FrmConfig>(m_dialogs, *m_store, *m_autoStart, kCommand,
                                                    m_transport, m_tasks);
+=======
+            m_dialog =
+                std::make_unique<FrmConfig>(m_dialogs, *m_store, *m_autoStart,
+                                            StartCommand{kCommand, m_fromBuildFolder}, m_transport);
+>>>>>>> install
             m_dialog->show();
         }
         return *m_dialog;
@@ -109,6 +117,7 @@ private slots:
         m_store = std::make_unique<SettingsStore>(m_dir.filePath(u"config"_s));
         m_dialogs = ScriptedDialogs();
         m_autoStart = std::make_unique<AutoStart>(*m_store, configHome());
+        m_fromBuildFolder = false;
         setDefaultLang(kEnglish);
     }
     void cleanup()
@@ -232,6 +241,20 @@ private slots:
         QVERIFY2(readTestFile(m_autoStart->entryPath())
                      .contains("\nExec=/opt/mirtavel/mirtavel --home \"/data/my backups\"\n"),
                  readTestFile(m_autoStart->entryPath()).constData());
+    }
+
+    void buildSaysWhatTheAutomaticStartRuns()
+    {
+        QVERIFY(!control<QLabel>(u"AutoStartTarget"_s)->isVisible());
+        m_dialog.reset();
+        m_fromBuildFolder = true;
+        const QLabel* target = control<QLabel>(u"AutoStartTarget"_s);
+        QVERIFY(target->isVisible());
+        QCOMPARE(target->text(), ResText(416) + AutoStart::execLine(kCommand));
+        QVERIFY(target->text().contains(u"\"/data/my backups\""_s));
+        save();
+        QVERIFY(readTestFile(m_autoStart->entryPath())
+                    .contains("\nExec=/opt/mirtavel/mirtavel --home \"/data/my backups\"\n"));
     }
 
     void cancelStoresNothing()

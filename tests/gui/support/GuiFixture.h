@@ -103,17 +103,18 @@ struct GuiFixture
     RecordingNotifier notifier;
     PdfPrinterChoice printers{temp.filePath(QStringLiteral("printed.pdf"))};
     FakeEditorPlatform editorPlatform;
-    mirtavel::gui::WindowServices services{parts,
-                                           files,
-                                           settings,
-                                           dialogs,
-                                           tasks,
-                                           runtime,
-                                           autoStart,
-                                           {QStringLiteral("/usr/bin/mirtavel")},
-                                           tickers.factory(),
-                                           notifier,
-                                           printers,
-                                           true,
-                                           editorPlatform};
+    mirtavel::gui::WindowServices services{
+        parts,
+        files,
+        settings,
+        dialogs,
+        tasks,
+        runtime,
+        autoStart,
+        mirtavel::StartCommand{{QStringLiteral("/usr/bin/mirtavel")}},
+        tickers.factory(),
+        notifier,
+        printers,
+        true,
+        editorPlatform};
 };
