@@ -71,12 +71,8 @@ AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& 
 } // namespace
 
 FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-<<<<<<< HEAD
-                     QStringList autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
-                     QWidget* parent)
-=======
-                     StartCommand autoStartCommand, MailTransport& transport, QWidget* parent)
->>>>>>> install
+                     StartCommand autoStartCommand, MailTransport& transport,
+                     BackgroundTasks& tasks, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
       m_alerts(AlertSettings::forLanguageInForce(settings)), m_autoStart(autoStart),
       m_autoStartCommand(std::move(autoStartCommand)), m_transport(transport), m_tasks(tasks)

@@ -32,22 +32,13 @@ class FrmConfig final : public QDialog
     Q_OBJECT
 
 public:
-<<<<<<< HEAD
-    // `autoStartCommand` is what the autostart entry starts. A test message
-    // is sent as one of `tasks`, so it may go on after the dialog closes;
-    // `transport` must live as long as `tasks`.
-    FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-              QStringList autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
-              QWidget* parent = nullptr);
-=======
     // `autoStartCommand` is what the autostart entry starts; a build from its
-    // folder says so under the box, with the program. A test message
-    // still on its way when the dialog closes ends by itself, so `transport`
-    // must outlive the dialog by that much (the program's lives as long as it).
+    // folder says so under the box, with the program. A test message is sent
+    // as one of `tasks`, so it may go on after the dialog closes; `transport`
+    // must live as long as `tasks`.
     FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-              StartCommand autoStartCommand, MailTransport& transport, QWidget* parent = nullptr);
-    ~FrmConfig() override;
->>>>>>> install
+              StartCommand autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
+              QWidget* parent = nullptr);
 
     bool isSendingTest() const { return m_sendingTest; }
 

@@ -47,14 +47,9 @@ class TestSettingsDialog : public QObject
     FrmConfig& dialog()
     {
         if (!m_dialog) {
-<<<<<<< HEAD
-            m_dialog = std::make_unique<FrmConfig>(m_dialogs, *m_store, *m_autoStart, kCommand,
+            m_dialog = std::make_unique<FrmConfig>(m_dialogs, *m_store, *m_autoStart,
+                                                   StartCommand{kCommand, m_fromBuildFolder},
                                                    m_transport, m_tasks);
-=======
-            m_dialog =
-                std::make_unique<FrmConfig>(m_dialogs, *m_store, *m_autoStart,
-                                            StartCommand{kCommand, m_fromBuildFolder}, m_transport);
->>>>>>> install
             m_dialog->show();
         }
         return *m_dialog;
