@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(desligaPC(1), 1);
         QCOMPARE(m_service.powerOffs, QList<int>{5});
         QCOMPARE(m_prompt.progressShown.size(), 15);
-        QVERIFY(logText().endsWith(u">Shuting down this machine.\r\n"_s));
+        QVERIFY(logText().endsWith(u">Shutting down this computer.\r\n"_s));
     }
 
     void cancelKeepsTheComputerRunning()
@@ -158,7 +158,7 @@ private slots:
     {
         m_service.remote = {false, u"unreachable"_s};
         QCOMPARE(desligaPC(2), 0);
-        QVERIFY(logText().endsWith(u"Shuting down the remote computer named Nightly\r\n"_s));
+        QVERIFY(logText().endsWith(u"Shutting down the remote computer named Nightly\r\n"_s));
         QVERIFY(!logText().contains(ResText(249)));
     }
 

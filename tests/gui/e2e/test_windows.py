@@ -31,7 +31,7 @@ def main():
         open_menu_item(s, "Ajuda", "Language / Idioma", "English")
         s.find(role="frame", name="Mirtavel - Automatic BackUp.", showing=True)
         grid = s.find(role=e2e.GRID_ROLES, showing=True)
-        assert s.table_headers(grid)[1] == "Actived", s.table_headers(grid)
+        assert s.table_headers(grid)[1] == "Active", s.table_headers(grid)
 
         open_menu_item(s, "Help", "About")
         about = s.find(role="dialog", name="About Mirtavel", showing=True)
@@ -47,12 +47,12 @@ def main():
         # A job that shuts the computer down: the countdown, cancelled.
         s.click(s.table_cell(grid, 0, 0))
         s.click(s.find(name="Start now!", role="push button", showing=True))
-        countdown = s.find(role="dialog", name="Shuting down this machine.", showing=True)
+        countdown = s.find(role="dialog", name="Shutting down this computer.", showing=True)
         s.screenshot("shutdown-countdown")
         s.click(s.find(name="Cancel", role="push button", showing=True, root=countdown))
         s.wait_for(lambda: s.table_rows(grid)[0][2] != "00:00:00", "the run of Night to end")
         with open(os.path.join(s.program_folder, "Night.LOG"), encoding="cp1252") as log:
-            assert "Shuting down" not in log.read()
+            assert "Shutting down" not in log.read()
         s.quit()
 
 

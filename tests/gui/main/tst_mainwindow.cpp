@@ -119,7 +119,7 @@ private slots:
             QCOMPARE(window.tray().toolTip(), QStringLiteral("Automatic BackUp"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Mirtavel - Automatic BackUp."));
         QCOMPARE(window.statusPanels().statusText(), QStringLiteral("Welcome to Mirtavel 4.0"));
-        QCOMPARE(window.statusPanels().schedulerText(), QStringLiteral("Actived"));
+        QCOMPARE(window.statusPanels().schedulerText(), QStringLiteral("Active"));
         QVERIFY(f.tickers.last(31000)->isRunning());
         QVERIFY(f.autoStart.isWritten());
         QVERIFY(f.dialogs.unexpected.isEmpty());
@@ -223,7 +223,7 @@ private slots:
         window.startUp();
         const JobGrid& grid = window.grid();
         QCOMPARE(grid.columnCount(), 12);
-        QCOMPARE(headings(grid), QStringList({"Name", "Actived", "Last", "Next", "Time", "S", "M",
+        QCOMPARE(headings(grid), QStringList({"Name", "Active", "Last", "Next", "Time", "S", "M",
                                               "T", "W", "T", "F", "S"}));
         QCOMPARE(columnTexts(grid, 0), QStringList({"Broken", "Docs", "Other", "Hand"}));
 
@@ -474,13 +474,13 @@ private slots:
             });
             action->trigger();
         }
-        QCOMPARE(seen, (QStringList{QStringLiteral("Configurations."),
-                                    QStringLiteral("Zip file extraction.")}));
+        QCOMPARE(seen, (QStringList{QStringLiteral("Settings."),
+                                    QStringLiteral("ZIP file extraction.")}));
 
         // The log of the chosen job, and again from a failed run's notification.
         LogMe log(f.home, f.clock);
         log.LOGLevelAtual = 2;
-        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create Zip."), QStringLiteral("Docs"),
+        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create the ZIP file."), QStringLiteral("Docs"),
                               kLogError));
         const auto viewer = [] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
