@@ -37,6 +37,16 @@ QFrame* doubleLine(QWidget* parent)
     return line;
 }
 
+// "Version 4.00": the Portuguese word comes without the blank the English one has.
+QString versionLine()
+{
+    QString word = text(122);
+    if (!word.isEmpty() && !word.endsWith(QLatin1Char(' ')))
+        word += QLatin1Char(' ');
+    return word +
+           aboutVersion(MIRTAVEL_VERSION_MAJOR, MIRTAVEL_VERSION_MINOR, MIRTAVEL_VERSION_PATCH);
+}
+
 } // namespace
 
 QString aboutVersion(int major, int minor, int revision)
@@ -61,20 +71,14 @@ void StartSysInfo(Dialogs& dialogs, QWidget* parent)
     const QString tool = findSystemInfoTool();
     if (!tool.isEmpty() && QProcess::startDetached(tool, {}))
         return;
-    dialogs.message(parent, QMessageBox::NoIcon, QString(),
-                    QStringLiteral("System Information Is Unavailable At This Time"),
-                    QMessageBox::Ok);
+    dialogs.message(parent, QMessageBox::NoIcon, text(123), text(418), QMessageBox::Ok);
 }
 
 AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_title(new QLabel(text(123), this)),
-      m_version(new QLabel(text(122) + aboutVersion(MIRTAVEL_VERSION_MAJOR, MIRTAVEL_VERSION_MINOR,
-                                                    MIRTAVEL_VERSION_PATCH),
-                           this)),
-      m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_sysInfo(new QPushButton(QStringLiteral("&System Info..."), this))
+      m_title(new QLabel(text(123), this)), m_version(new QLabel(versionLine(), this)),
+      m_ok(new QPushButton(QStringLiteral("OK"), this)), m_sysInfo(new QPushButton(text(417), this))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(text(121));

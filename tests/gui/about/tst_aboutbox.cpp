@@ -25,7 +25,7 @@ private slots:
                                  << "Version 4.00";
         QTest::newRow("Portuguese")
             << int(kPortuguese) << "Sobre o Mirtavel" << QString::fromUtf8("BackUp automático")
-            << QString::fromUtf8("Versão4.00");
+            << QString::fromUtf8("Versão 4.00");
     }
     void namesAndVersionInTheLanguageInForce()
     {
@@ -63,7 +63,7 @@ private slots:
         about.systemInfoButton()->click();
         qputenv("PATH", savedPath);
         QCOMPARE(dialogs.askedTexts(),
-                 QStringList{QStringLiteral("System Information Is Unavailable At This Time")});
+                 QStringList{QStringLiteral("System information is not available.")});
         QCOMPARE(dialogs.asked[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 };

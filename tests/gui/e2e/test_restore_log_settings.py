@@ -68,7 +68,7 @@ def main():
         # One lost file, back from the job's archive.
         lost = os.path.join(source, "docs", "report.txt")
         os.remove(lost)
-        open_menu_item(s, "BackUps", "Restaurar...")
+        open_menu_item(s, "BackUps", "Restore...")
         restore = s.find(role="dialog", name="ZIP file extraction.", showing=True)
         click_menu_arrow(s, s.find(name="Open", showing=True, root=restore))
         s.click(find_prefixed(s, "Docs: Docs.zip", "menu item"))

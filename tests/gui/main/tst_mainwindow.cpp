@@ -384,14 +384,17 @@ private slots:
         window.startUp();
         JobGrid& grid = window.grid();
         grid.setColumnWidth(0, 180);
-        grid.setColumnWidth(5, 40);
+        grid.setColumnWidth(5, 4 * grid.header()->sectionSizeHint(5));
+        grid.setColumnWidth(6, 1);
 
         window.actions().portuguese->trigger();
         QCOMPARE(headings(grid), QStringList({"Nome", "Ativo", QString::fromUtf8("Último"),
                                               QString::fromUtf8("Próximo"), "Hora", "Dom", "Seg",
                                               "Ter", "Qua", "Qui", "Sex", "Sab"}));
+        // Dragged widths stay, as far as the new headings allow.
         QCOMPARE(grid.columnWidth(0), 180);
-        QCOMPARE(grid.columnWidth(5), 40);
+        QVERIFY(grid.columnWidth(5) > 3 * grid.header()->sectionSizeHint(5));
+        QCOMPARE(grid.columnWidth(6), grid.header()->sectionSizeHint(6));
         QCOMPARE(grid.topLevelItemCount(), 1);
         QCOMPARE(window.windowTitle(), QString::fromUtf8("Mirtavel - BackUp automático."));
         QCOMPARE(window.actions().startNow->text(), QStringLiteral("I&niciar agora!"));
@@ -403,6 +406,34 @@ private slots:
         // The tooltip of a picture button is its caption, and names it.
         QWidget* start = window.actions().toolbar->widgetForAction(window.actions().startNow);
         QCOMPARE(start->accessibleName(), QStringLiteral("Iniciar agora!"));
+    }
+
+    // Stored widths narrower than the headings of either language: each
+    // column is widened to its heading, at start-up and at a switch.
+    void columnsFitTheirHeadings()
+    {
+        GuiFixture f;
+        f.chooseLanguage(kPortuguese);
+        for (int c = 1; c <= 12; ++c)
+            f.settings.setValue(QStringLiteral("mirtavel"), QStringLiteral("last"),
+                                QStringLiteral("colw%1").arg(c), QStringLiteral("100"));
+        MainWindow window(f.services);
+        window.startUp();
+        JobGrid& grid = window.grid();
+        const auto cut = [&grid] {
+            QStringList cut;
+            for (int c = 0; c < grid.columnCount(); ++c) {
+                if (grid.columnWidth(c) < grid.header()->sectionSizeHint(c))
+                    cut << grid.headerItem()->text(c);
+            }
+            return cut;
+        };
+        QCOMPARE(cut(), QStringList());
+        QVERIFY(grid.columnWidth(5) > grid.fontMetrics().horizontalAdvance(QStringLiteral("Dom")));
+        window.actions().english->trigger();
+        QCOMPARE(cut(), QStringList());
+        QVERIFY(grid.columnWidth(1) >
+                grid.fontMetrics().horizontalAdvance(QStringLiteral("Active")));
     }
 
     void exitAsksAndStoresWidths_data()
@@ -480,8 +511,8 @@ private slots:
         // The log of the chosen job, and again from a failed run's notification.
         LogMe log(f.home, f.clock);
         log.LOGLevelAtual = 2;
-        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create the ZIP file."), QStringLiteral("Docs"),
-                              kLogError));
+        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create the ZIP file."),
+                              QStringLiteral("Docs"), kLogError));
         const auto viewer = [] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (auto* found = qobject_cast<FrmLOGView*>(top))
