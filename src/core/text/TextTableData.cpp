@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 424> kTextTable{{
+const std::array<TextEntry, 442> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -223,11 +223,20 @@ const std::array<TextEntry, 424> kTextTable{{
     {415, "As configurações não foram salvas: "},
     {416, "&Restaurar..."},
     {417, "&Informações do sistema..."},
-    {418, "As informações do sistema não estão disponíveis."},
+    {418, "Informações do sistema"},
     {419, "Data"},
     {420, "Mensagem"},
     {421, "%1 arquivos"},
     {422, "Local"},
+    {423, "Sistema operacional: "},
+    {424, "Núcleo: "},
+    {425, "Sessão da área de trabalho: "},
+    {426, "Destinos dos backups:"},
+    {427, "%1 livres"},
+    {428, "não encontrado"},
+    {429, "&Copiar"},
+    {430, "desconhecida"},
+    {431, "Nenhum destino."},
     {1001, "&File"},
     {1002, "&Settings..."},
     {1003, "&Stand by"},
@@ -445,11 +454,20 @@ const std::array<TextEntry, 424> kTextTable{{
     {1315, "The settings were not saved: "},
     {1316, "&Restore..."},
     {1317, "&System Info..."},
-    {1318, "System information is not available."},
+    {1318, "System information"},
     {1319, "Date"},
     {1320, "Message"},
     {1321, "%1 files"},
     {1322, "Location"},
+    {1323, "Operating system: "},
+    {1324, "Kernel: "},
+    {1325, "Desktop session: "},
+    {1326, "Backup destinations:"},
+    {1327, "%1 free"},
+    {1328, "not found"},
+    {1329, "&Copy"},
+    {1330, "unknown"},
+    {1331, "No destination."},
 }};
 
 } // namespace mirtavel::text

@@ -11,6 +11,6 @@ struct TextEntry
 };
 
 // Sorted by number.
-extern const std::array<TextEntry, 424> kTextTable;
+extern const std::array<TextEntry, 442> kTextTable;
 
 } // namespace mirtavel::text

@@ -33,7 +33,7 @@ void MainWindow::showHelpContents()
 
 void MainWindow::showAbout()
 {
-    AboutBox about(m_services.dialogs, this);
+    AboutBox about(m_services.files, this);
     about.exec();
 }
 
