@@ -6,6 +6,8 @@
 #include "core/text/Texts.h"
 #include "gui/about/AboutBox.h"
 #include "gui/about/HelpWindow.h"
+#include "gui/about/SystemInfoWindow.h"
+#include "gui/about/SystemReport.h"
 #include "gui/editor/FrmBackUp.h"
 #include "gui/log/FrmLOGView.h"
 #include "gui/main/JobGrid.h"
@@ -186,7 +188,8 @@ private slots:
         QVERIFY(loaded.count() > 0 || loaded.wait(30000));
         (offset == kEnglish ? window.actions().english : window.actions().portuguese)->trigger();
 
-        AboutBox about(f.dialogs);
+        AboutBox about(f.files);
+        SystemInfoWindow info(systemReport(gatherSystemFacts(f.files)));
         FrmConfig settings(f.dialogs, f.settings, f.autoStart, {QStringLiteral("/usr/bin/x")},
                            f.transport);
         FrmRestaura restore(f.dialogs, f.settings, f.home, f.files);
@@ -195,7 +198,7 @@ private slots:
         ShutdownWindow shutdown(f.tickers.factory()(1000));
         auto* help = window.findChild<HelpWindow*>();
         QVERIFY(help);
-        const QList<QWidget*> windows{&window,   help,     viewer,  &about,
+        const QList<QWidget*> windows{&window,   help,     viewer,  &about,   &info,
                                       &settings, &restore, &editor, &shutdown};
         for (QWidget* shown : windows) {
             shown->show();
