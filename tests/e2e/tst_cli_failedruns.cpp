@@ -160,7 +160,8 @@ private slots:
         const CliRun run = cli({"run", "J"});
         QCOMPARE(run.exitCode, 2);
         const QString cause = systemError(volume.mounted() ? ENOSPC : EFBIG);
-        QVERIFY2(run.err.contains("J: failed: Unable to finish the ZIP file. ") && run.err.contains(cause),
+        QVERIFY2(run.err.contains("J: failed: Unable to finish the ZIP file. ") &&
+                     run.err.contains(cause),
                  qPrintable(run.err));
         QVERIFY2(run.out.startsWith("  nothing was saved; took "), qPrintable(run.out));
         QCOMPARE(readTestFile(dest() + "/j.zip"), good);

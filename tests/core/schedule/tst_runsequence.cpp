@@ -340,10 +340,10 @@ private slots:
         f.saved(job);
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(!outcome.archiveFailed);
-        QCOMPARE(
-            f.logMessages(),
-            (QStringList{"Writing to valid media of type:ext4", "Starting backup job.",
-                         "ZIP file created.", "The ZIP file was created successfully.", "Backup finished."}));
+        QCOMPARE(f.logMessages(),
+                 (QStringList{"Writing to valid media of type:ext4", "Starting backup job.",
+                              "ZIP file created.", "The ZIP file was created successfully.",
+                              "Backup finished."}));
         QProcess unzip;
         unzip.start("unzip", {"-Z1", f.dest + "/docs.zip"});
         QVERIFY(unzip.waitForFinished());
@@ -368,7 +368,8 @@ private slots:
         QCOMPARE(f.transport.messages.size(), 1);
         QVERIFY(mailBody(f.transport.messages.first()).endsWith("\r\n\r\nZIP process error"));
         // The cause is the engine's own line, naming the missing folder.
-        QVERIFY2(outcome.failure.startsWith("Unable to create the ZIP file. " + f.dest + "/missing-folder"),
+        QVERIFY2(outcome.failure.startsWith("Unable to create the ZIP file. " + f.dest +
+                                            "/missing-folder"),
                  qPrintable(outcome.failure));
         QCOMPARE(f.onDisk().BIcon, int(kStateMediaFailed));
         QCOMPARE(f.onDisk().Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
@@ -447,33 +448,36 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("warning"); // "#" stands for the text of ENOENT
-        QTest::newRow("copy, missing folder") << 0 << "@/gone"
-                                              << "folder"
-                                              << ""
-                                              << "Ignoring an error while copying the file @/gone=#";
-        QTest::newRow("copy, missing file") << 0 << "@/gone.txt"
-                                            << "file"
-                                            << ""
-                                            << "Ignoring an error while copying the file @/gone.txt=#";
+        QTest::newRow("copy, missing folder")
+            << 0 << "@/gone"
+            << "folder"
+            << ""
+            << "Ignoring an error while copying the file @/gone=#";
+        QTest::newRow("copy, missing file")
+            << 0 << "@/gone.txt"
+            << "file"
+            << ""
+            << "Ignoring an error while copying the file @/gone.txt=#";
         QTest::newRow("copy, relative")
             << 0 << "docs"
             << "folder"
             << ""
             << "Ignoring an error while copying the file docs=not an absolute path";
-        QTest::newRow("copy, unknown kind")
-            << 0 << "@"
-            << "Folder"
-            << ""
-            << "Ignoring an error while copying the file @=unknown kind \"Folder\" (folder, file or ext)";
+        QTest::newRow("copy, unknown kind") << 0 << "@"
+                                            << "Folder"
+                                            << ""
+                                            << "Ignoring an error while copying the file @=unknown "
+                                               "kind \"Folder\" (folder, file or ext)";
         QTest::newRow("copy, extension without a mask")
             << 0 << "@"
             << "ext"
             << ""
             << "Ignoring an error while copying the file @=not of the form FOLDER/*.EXT";
-        QTest::newRow("zip, missing folder") << 1 << "@/gone"
-                                             << "folder"
-                                             << ""
-                                             << "Error preparing the collection of ZIP files.@/gone=#";
+        QTest::newRow("zip, missing folder")
+            << 1 << "@/gone"
+            << "folder"
+            << ""
+            << "Error preparing the collection of ZIP files.@/gone=#";
         QTest::newRow("zip, missing file") << 1 << "@/gone.txt"
                                            << "file"
                                            << ""
@@ -553,7 +557,8 @@ private slots:
         QDir().mkpath(f.sources + "/empty/inner"); // folders, but no file
         local1.replace('@', f.sources);
         const QString kindText =
-            tipo != 0 ? "Error preparing the collection of ZIP files." : "Ignoring an error while copying the file ";
+            tipo != 0 ? QStringLiteral("Error preparing the collection of ZIP files.")
+                      : QStringLiteral("Ignoring an error while copying the file ");
         warning1 = kindText + warning1.replace('@', f.sources);
         BackUpJob job = f.copyJob();
         job.Tipo = tipo;
@@ -652,7 +657,8 @@ private slots:
         QVERIFY(outcome.nothingSaved);
         QCOMPARE(f.logMessages(LogLevel::Warning),
                  (QStringList{"Error preparing the collection of ZIP files." + usb + "=not mounted",
-                              "Error preparing the collection of ZIP files." + usb + "/*.txt=not mounted"}));
+                              "Error preparing the collection of ZIP files." + usb +
+                                  "/*.txt=not mounted"}));
         QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
 
         // The same folder once its file system is there is walked.
@@ -684,8 +690,9 @@ private slots:
         f.saved(job);
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(!outcome.failed());
-        QCOMPARE(f.logMessages(LogLevel::Warning),
-                 QStringList{"Ignoring an error while copying the file /mnt/USB-mirtavel=not mounted"});
+        QCOMPARE(
+            f.logMessages(LogLevel::Warning),
+            QStringList{"Ignoring an error while copying the file /mnt/USB-mirtavel=not mounted"});
     }
 
     // A destination inside a source is left out of its walk: no run saves the

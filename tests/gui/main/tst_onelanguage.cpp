@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace mirtavel;
@@ -137,7 +138,8 @@ private slots:
             QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Sim"));
             QCOMPARE(box.button(QMessageBox::No)->text(), QString::fromUtf8("&Não"));
             QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
-            QFileDialog dialog;
+            QTemporaryDir empty;
+            QFileDialog dialog(nullptr, QString(), empty.path());
             dialog.setOption(QFileDialog::DontUseNativeDialog);
             const QStringList texts = windowTexts(&dialog);
             QVERIFY2(foreignWords(texts, kEnglishWords).isEmpty(),

@@ -348,8 +348,8 @@ private slots:
         BackUpJob j = job(path(folder + QStringLiteral("/a.zip")));
         QVERIFY(!MakeZip({src() + QStringLiteral("/a.doc")}, j, *m_context, m_clock));
         QCOMPARE(logLinesWith(QStringLiteral(">")),
-                 QStringList{logLinesWith(QStringLiteral("Unable to create the ZIP file. ") + path(folder) +
-                                          QStringLiteral(": ") + reason)});
+                 QStringList{logLinesWith(QStringLiteral("Unable to create the ZIP file. ") +
+                                          path(folder) + QStringLiteral(": ") + reason)});
         QCOMPARE(logLinesWith(QStringLiteral(">")).size(), 1);
         QVERIFY(!QFileInfo::exists(j.Destino));
         QCOMPARE(zipOutcomeText(false, false), 265);
