@@ -301,7 +301,7 @@ private slots:
 
         QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
         QCOMPARE(f.dialogs.asked[0].icon, QMessageBox::Critical);
-        QCOMPARE(f.dialogs.asked[0].text, QStringLiteral("Do you want to dele this backup job?"));
+        QCOMPARE(f.dialogs.asked[0].text, QStringLiteral("Do you really want to delete this backup job?"));
         QCOMPARE(QFile::exists(f.home + QStringLiteral("/Docs.mvj")), fileKept);
         QCOMPARE(window.grid().topLevelItemCount(), fileKept ? 1 : 0);
         QVERIFY(QFile::exists(f.home + QStringLiteral("/Docs.LOG")));
@@ -384,7 +384,7 @@ private slots:
         window.startUp();
         JobGrid& grid = window.grid();
         grid.setColumnWidth(0, 180);
-        grid.setColumnWidth(5, 4 * grid.header()->sectionSizeHint(5));
+        grid.setColumnWidth(5, 300);
         grid.setColumnWidth(6, 1);
 
         window.actions().portuguese->trigger();
@@ -393,7 +393,7 @@ private slots:
                                               "Ter", "Qua", "Qui", "Sex", "Sab"}));
         // Dragged widths stay, as far as the new headings allow.
         QCOMPARE(grid.columnWidth(0), 180);
-        QVERIFY(grid.columnWidth(5) > 3 * grid.header()->sectionSizeHint(5));
+        QCOMPARE(grid.columnWidth(5), 300);
         QCOMPARE(grid.columnWidth(6), grid.header()->sectionSizeHint(6));
         QCOMPARE(grid.topLevelItemCount(), 1);
         QCOMPARE(window.windowTitle(), QString::fromUtf8("Mirtavel - BackUp automático."));
@@ -421,12 +421,12 @@ private slots:
         window.startUp();
         JobGrid& grid = window.grid();
         const auto cut = [&grid] {
-            QStringList cut;
+            QStringList headings;
             for (int c = 0; c < grid.columnCount(); ++c) {
                 if (grid.columnWidth(c) < grid.header()->sectionSizeHint(c))
-                    cut << grid.headerItem()->text(c);
+                    headings << grid.headerItem()->text(c);
             }
-            return cut;
+            return headings;
         };
         QCOMPARE(cut(), QStringList());
         QVERIFY(grid.columnWidth(5) > grid.fontMetrics().horizontalAdvance(QStringLiteral("Dom")));

@@ -169,6 +169,7 @@ private slots:
         GuiFixture f;
         f.chooseLanguage(static_cast<std::int16_t>(first));
         QVERIFY(f.writeJob(QStringLiteral("Docs"), JobText{QStringLiteral("Docs")}.text()));
+        setDefaultLang(static_cast<std::int16_t>(first));
         LogMe log(f.home, f.clock);
         log.LOGLevelAtual = 2;
         QVERIFY(log.SaveToLog(QStringLiteral("x"), QStringLiteral("Docs"), kLogError));
