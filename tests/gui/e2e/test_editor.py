@@ -8,7 +8,7 @@ import os
 
 import mirtavel_e2e as e2e
 
-PICKER = "Select the folder. All files in this folder will be saved too."
+PICKER = "Select the folder. All files inside this folder will be saved."
 
 
 def next_page(s, editor, banner, picture):
@@ -73,7 +73,7 @@ def main():
             # Ending in "/" lists the empty folder: no completion pops up over Choose.
             s.type_text(backups + "/")
 
-        pick_folder(s, s.find(name="Find", role="push button", showing=True, root=editor),
+        pick_folder(s, s.find(name="Browse", role="push button", showing=True, root=editor),
                     type_backups)
         destination = s.find(name="Where to save the backup", role="text", showing=True, root=editor)
         s.wait_for(lambda: destination.queryText().getText(0, -1) == backups + "/",

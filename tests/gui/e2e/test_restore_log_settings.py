@@ -55,7 +55,7 @@ def main():
         open_menu_item(s, "BackUps", "Log file...")
         viewer = s.find(role="frame", name=os.path.join(s.program_folder, "Docs.LOG"),
                         showing=True)
-        entries = s.find(name="LOG entries", showing=True, root=viewer)
+        entries = s.find(name="Log entries", showing=True, root=viewer)
         def messages():
             return [row[0] for row in s.table_rows(entries)]
 
@@ -83,7 +83,7 @@ def main():
         restored = s.path("restored")
         os.makedirs(restored)
         s.click(s.find(name="Extract selected", role="push button", showing=True, root=restore))
-        s.find(name="Select the folder. All files in this folder will be saved too.",
+        s.find(name="Select the folder. All files inside this folder will be saved.",
                showing=True)
         s.type_text(restored)
         s.key("Return")
