@@ -94,7 +94,7 @@ def main():
         with open(back) as stream:
             assert stream.read() == "the report"
         assert not os.path.exists(os.path.join(restored, "Root" + source, "notes.txt"))
-        s.click(s.find(name="Sair", role="push button", showing=True, root=restore))
+        s.click(s.find(name="Exit", role="push button", showing=True, root=restore))
 
         # E-mail alerts, tried with the test button before they are saved.
         record = s.path("smtp.jsonl")
