@@ -76,6 +76,11 @@ def main():
         about = s.find(role="dialog", name="About Mirtavel", showing=True)
         s.find(name="Version 4.00", role="label", showing=True, root=about)
         s.screenshot("about")
+        # System Info: what a bug report needs, the job's destination with its room.
+        s.click(s.find(name="System Info...", role="push button", showing=True, root=about))
+        info = s.find(role="dialog", name="System information", showing=True)
+        s.screenshot("system-info")
+        s.click(s.find(name="Close", role="push button", showing=True, root=info))
         s.click(s.find(name="OK", role="push button", showing=True, root=about))
 
         open_menu_item(s, "Help", "Contents")
