@@ -102,15 +102,17 @@ private slots:
         QTest::addColumn<int>("right");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no bus") << int(kEnglish) << int(PowerRight::Unknown) << true
-                                << u"ERROR while trying to shut down. Can't enable shutdown: Can't find the "
-                                   "SE_SHUTDOWN_NAME privilege value. [bus down]"_s;
+        QTest::newRow("no bus")
+            << int(kEnglish) << int(PowerRight::Unknown) << true
+            << u"ERROR while trying to shut down. Can't enable shutdown: Can't find the "
+               "SE_SHUTDOWN_NAME privilege value. [bus down]"_s;
         QTest::newRow("no right") << int(kPortuguese) << int(PowerRight::Denied) << true
                                   << u"ERRO ao tentar desligar. Can't enable shutdown: You do not "
                                      "have the privileges to shutdown this system. [bus down]"_s;
-        QTest::newRow("request refused") << int(kEnglish) << int(PowerRight::Granted) << false
-                                         << u"ERROR while trying to shut down. ShutdownSystem failed: "
-                                            "Access denied"_s;
+        QTest::newRow("request refused")
+            << int(kEnglish) << int(PowerRight::Granted) << false
+            << u"ERROR while trying to shut down. ShutdownSystem failed: "
+               "Access denied"_s;
     }
     void refusalsAreLogged()
     {

@@ -301,7 +301,8 @@ private slots:
 
         QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
         QCOMPARE(f.dialogs.asked[0].icon, QMessageBox::Critical);
-        QCOMPARE(f.dialogs.asked[0].text, QStringLiteral("Do you really want to delete this backup job?"));
+        QCOMPARE(f.dialogs.asked[0].text,
+                 QStringLiteral("Do you really want to delete this backup job?"));
         QCOMPARE(QFile::exists(f.home + QStringLiteral("/Docs.mvj")), fileKept);
         QCOMPARE(window.grid().topLevelItemCount(), fileKept ? 1 : 0);
         QVERIFY(QFile::exists(f.home + QStringLiteral("/Docs.LOG")));
