@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirtavel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Mirtavel"));
+    // No display name: Qt would append it to every window's caption.
     QApplication::setApplicationVersion(QStringLiteral(MIRTAVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("mirtavel"));
     QApplication::setQuitOnLastWindowClosed(false);

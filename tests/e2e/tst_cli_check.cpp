@@ -88,7 +88,7 @@ private slots:
             << "@/dest"
             << "Local0=@/gone\nLocalTipo0=folder\nLocal1=@/src/a.txt\nLocalTipo1=file\n"
             << 1
-            << "warning: Ignoring error when copy the file @/gone=" +
+            << "warning: Ignoring an error while copying the file @/gone=" +
                    QString::fromLocal8Bit(std::strerror(ENOENT));
         QTest::newRow("unmounted destination")
             << "/media/mirtavel-absent-medium/bk"

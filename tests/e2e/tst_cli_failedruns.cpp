@@ -66,7 +66,7 @@ private slots:
         const QString usb = "Local0=@/usb\nLocalTipo0=folder\n";
         const QString noJpg = "Local0=@/src/*.jpg\nLocalTipo0=ext\n";
         const QString alsoSrc = "Local1=@/src\nLocalTipo1=folder\n";
-        const QString head = "Error preparing ZIP fle collection@/";
+        const QString head = "Error preparing the collection of ZIP files.@/";
         QTest::newRow("missing") << gone << false << 2 << head + "gone=" + systemError(ENOENT);
         QTest::newRow("missing, beside a source")
             << gone + alsoSrc << false << 1 << head + "gone=" + systemError(ENOENT);
@@ -160,7 +160,8 @@ private slots:
         const CliRun run = cli({"run", "J"});
         QCOMPARE(run.exitCode, 2);
         const QString cause = systemError(volume.mounted() ? ENOSPC : EFBIG);
-        QVERIFY2(run.err.contains("J: failed: Unable to close Zip. ") && run.err.contains(cause),
+        QVERIFY2(run.err.contains("J: failed: Unable to finish the ZIP file. ") &&
+                     run.err.contains(cause),
                  qPrintable(run.err));
         QVERIFY2(run.out.startsWith("  nothing was saved; took "), qPrintable(run.out));
         QCOMPARE(readTestFile(dest() + "/j.zip"), good);

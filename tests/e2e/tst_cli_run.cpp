@@ -68,8 +68,8 @@ private slots:
         QCOMPARE(readTestFile(dest() + "/Root" + src() + "/deep/b.txt"), QByteArray("beta"));
         const QStringList messages = logMessages("Copy");
         QCOMPARE(messages.size(), 3);
-        QVERIFY(messages.first().startsWith("Writing in valid media type :"));
-        QCOMPARE(messages.mid(1), (QStringList{"Starting backup job.", "End backup"}));
+        QVERIFY(messages.first().startsWith("Writing to valid media of type:"));
+        QCOMPARE(messages.mid(1), (QStringList{"Starting backup job.", "Backup finished."}));
         const QString shown = cli({"show", "Copy"}).out;
         QCOMPARE(showKey(shown, "BIcon"), QStringLiteral("2"));
         QVERIFY(showKey(shown, "Ultimo").startsWith(QDate::currentDate().toString("dd/MM/yyyy")));
@@ -80,7 +80,7 @@ private slots:
         QProcess unzip;
         unzip.start("unzip", {"-tq", dest() + "/all.zip"});
         QVERIFY(unzip.waitForFinished() && unzip.exitCode() == 0);
-        QVERIFY(logMessages("Zip").contains("ZIP file has been created success."));
+        QVERIFY(logMessages("Zip").contains("The ZIP file was created successfully."));
     }
 
     void exitStatus_data()
@@ -200,7 +200,7 @@ private slots:
         writeTestFile(home() + "/J.mvj", jobText("J", dest(), src() + "/a.txt", "file"));
         const CliRun run = cli({"run", "J"});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(logMessages("J").last(), QStringLiteral("End backup"));
+        QCOMPARE(logMessages("J").last(), QStringLiteral("Backup finished."));
     }
 
     void mediaFailureAlertsByMail()
@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(logMessages("Big").count("Starting backup job."), 1);
-        QCOMPARE(logMessages("Big").count("End backup"), 1);
+        QCOMPARE(logMessages("Big").count("Backup finished."), 1);
     }
 
     void stopSignalKeepsEveryEarlierBackupWhole()

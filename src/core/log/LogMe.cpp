@@ -29,12 +29,14 @@ int levelText(int logType)
 
 QByteArray logBanner()
 {
-    const QString stars(66, QLatin1Char('*'));
-    const QString text = stars + QLatin1String("\r\n") + QString(66, QLatin1Char(' ')) +
+    constexpr int kWidth = 66;
+    const QString stars(kWidth, QLatin1Char('*'));
+    // The version this program is, right-aligned in the banner's last line.
+    const QString mark = QStringLiteral(" MIRTAVEL v" MIRTAVEL_VERSION " ******");
+    const QString text = stars + QLatin1String("\r\n") + QString(kWidth, QLatin1Char(' ')) +
                          QLatin1String("\r\n  ") + ResText(240) + QLatin1String("\r\n") + stars +
-                         QLatin1String("\r\n") +
-                         QLatin1String("********************************************* MIRTAVEL "
-                                       "v3.0 ******\r\n\r\n\r\n");
+                         QLatin1String("\r\n") + mark.rightJustified(kWidth, QLatin1Char('*')) +
+                         QLatin1String("\r\n\r\n\r\n");
     return encodeWindows1252(text);
 }
 

@@ -11,6 +11,6 @@ struct TextEntry
 };
 
 // Sorted by number.
-extern const std::array<TextEntry, 412> kTextTable;
+extern const std::array<TextEntry, 444> kTextTable;
 
 } // namespace mirtavel::text

@@ -1,7 +1,8 @@
 #include "gui/about/AboutBox.h"
 
+#include "gui/about/SystemInfoWindow.h"
+#include "gui/about/SystemReport.h"
 #include "gui/widgets/Captions.h"
-#include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/WindowTexts.h"
 
@@ -9,9 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace mirtavel::gui {
@@ -37,6 +36,16 @@ QFrame* doubleLine(QWidget* parent)
     return line;
 }
 
+// "Version 4.00": the Portuguese word comes without the blank the English one has.
+QString versionLine()
+{
+    QString word = text(122);
+    if (!word.isEmpty() && !word.endsWith(QLatin1Char(' ')))
+        word += QLatin1Char(' ');
+    return word +
+           aboutVersion(MIRTAVEL_VERSION_MAJOR, MIRTAVEL_VERSION_MINOR, MIRTAVEL_VERSION_PATCH);
+}
+
 } // namespace
 
 QString aboutVersion(int major, int minor, int revision)
@@ -44,37 +53,12 @@ QString aboutVersion(int major, int minor, int revision)
     return QStringLiteral("%1.%2%3").arg(major).arg(minor).arg(revision);
 }
 
-QString findSystemInfoTool()
-{
-    static const QStringList kTools{QStringLiteral("kinfocenter"), QStringLiteral("hardinfo2"),
-                                    QStringLiteral("hardinfo"), QStringLiteral("lshw-gtk")};
-    for (const QString& tool : kTools) {
-        const QString path = QStandardPaths::findExecutable(tool);
-        if (!path.isEmpty())
-            return path;
-    }
-    return QString();
-}
-
-void StartSysInfo(Dialogs& dialogs, QWidget* parent)
-{
-    const QString tool = findSystemInfoTool();
-    if (!tool.isEmpty() && QProcess::startDetached(tool, {}))
-        return;
-    dialogs.message(parent, QMessageBox::NoIcon, QString(),
-                    QStringLiteral("System Information Is Unavailable At This Time"),
-                    QMessageBox::Ok);
-}
-
-AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent)
+AboutBox::AboutBox(const JobFiles& jobs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_title(new QLabel(text(123), this)),
-      m_version(new QLabel(text(122) + aboutVersion(MIRTAVEL_VERSION_MAJOR, MIRTAVEL_VERSION_MINOR,
-                                                    MIRTAVEL_VERSION_PATCH),
-                           this)),
-      m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_sysInfo(new QPushButton(QStringLiteral("&System Info..."), this))
+      m_jobs(jobs), m_title(new QLabel(text(123), this)),
+      m_version(new QLabel(versionLine(), this)), m_ok(new QPushButton(QStringLiteral("OK"), this)),
+      m_sysInfo(new QPushButton(text(417), this))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(text(121));
@@ -129,8 +113,10 @@ AboutBox::AboutBox(Dialogs& dialogs, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_sysInfo, &QPushButton::clicked, this,
-            [this, &dialogs] { StartSysInfo(dialogs, this); });
+    connect(m_sysInfo, &QPushButton::clicked, this, [this] {
+        SystemInfoWindow info(systemReport(gatherSystemFacts(m_jobs)), this);
+        info.exec();
+    });
 }
 
 QString AboutBox::titleText() const

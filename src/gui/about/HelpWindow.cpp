@@ -34,19 +34,25 @@ HelpWindow::HelpWindow(QWidget* parent)
     : QDialog(parent, Qt::Window), m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(windowText(WindowText::UserGuide));
     setWindowIcon(Icons::program());
     m_browser->setOpenExternalLinks(false);
-    m_browser->setMarkdown(userGuideMarkdown());
-    m_browser->setAccessibleName(windowTitle());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(text(222));
+    m_close = buttons->button(QDialogButtonBox::Close);
+    loadTexts();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_browser);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     const int character = fontMetrics().averageCharWidth();
     resize(character * 80, fontMetrics().height() * 34);
+}
+
+void HelpWindow::loadTexts()
+{
+    setWindowTitle(windowText(WindowText::UserGuide));
+    m_browser->setMarkdown(userGuideMarkdown());
+    m_browser->setAccessibleName(windowTitle());
+    setCaption(m_close, 222);
 }
 
 } // namespace mirtavel::gui

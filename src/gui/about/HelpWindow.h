@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QPushButton;
 class QTextBrowser;
 
 namespace mirtavel::gui {
@@ -21,8 +22,12 @@ public:
     explicit HelpWindow(QWidget* parent = nullptr);
     QTextBrowser* browser() const { return m_browser; }
 
+    // Caption, guide and button in the language in force.
+    void loadTexts();
+
 private:
     QTextBrowser* m_browser;
+    QPushButton* m_close;
 };
 
 } // namespace mirtavel::gui

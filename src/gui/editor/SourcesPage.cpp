@@ -80,7 +80,7 @@ QWidget* SourcesPage::makeSavePanel()
     auto* layout = new QGridLayout(panel);
     m_saveList = new SourceListView(Qt::CaseSensitive, panel);
     m_saveList->setObjectName(QStringLiteral("saveList"));
-    m_saveList->setHeaderLabels({QStringLiteral("Local"), text(293)});
+    m_saveList->setHeaderLabels({text(422), text(293)});
     m_saveList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     m_saveList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_saveList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);

@@ -59,7 +59,6 @@ FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterC
     m_list = new ReportList(m_model, LogEntryModel::SortRole, this);
     m_list->setObjectName(QStringLiteral("lvLOG"));
     m_list->header()->setStretchLastSection(false);
-    m_list->setAccessibleName(textOrEmpty(408));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -75,14 +74,25 @@ FrmLOGView::FrmLOGView(Dialogs& dialogs, const SettingsStore& settings, PrinterC
 void FrmLOGView::buildMenus()
 {
     QMenu* logMenu = menuBar()->addMenu(QStringLiteral("&LOG"));
-    m_print = logMenu->addAction(textOrEmpty(287), this, &FrmLOGView::printLog);
+    m_print = logMenu->addAction(QString(), this, &FrmLOGView::printLog);
     m_print->setObjectName(QStringLiteral("MnuPrint"));
     m_print->setShortcut(QKeySequence::Print);
     logMenu->addSeparator();
-    m_clear = logMenu->addAction(textOrEmpty(288), this, &FrmLOGView::clearLog);
+    m_clear = logMenu->addAction(QString(), this, &FrmLOGView::clearLog);
     m_clear->setObjectName(QStringLiteral("MnuClear"));
-    m_close = menuBar()->addAction(textOrEmpty(285), this, &QWidget::close);
+    m_close = menuBar()->addAction(QString(), this, &QWidget::close);
     m_close->setObjectName(QStringLiteral("MnuFechar"));
+    loadCaptions();
+}
+
+void FrmLOGView::loadCaptions()
+{
+    m_list->setAccessibleName(textOrEmpty(408));
+    m_print->setText(textOrEmpty(287));
+    m_clear->setText(textOrEmpty(288));
+    m_close->setText(textOrEmpty(285));
+    // The headings come from the model, which reads them in the language in force.
+    emit m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
 }
 
 void FrmLOGView::DrawLog()
@@ -185,8 +195,8 @@ void FrmLOGView::printLog()
         return;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs.message(this, QMessageBox::Warning, windowTitle(),
-                          QStringLiteral("Can't open file: ") + m_path, QMessageBox::Ok);
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(284) + m_path,
+                          QMessageBox::Ok);
         return;
     }
     QString printed = decodeWindows1252(file.readAll());

@@ -49,6 +49,9 @@ public:
     void printLog();
     void clearLog();
 
+    // Menus and names in the language in force.
+    void loadCaptions();
+
 signals:
     // Every log asked for is on screen.
     void logLoaded();

@@ -140,7 +140,7 @@ QVariant LogEntryModel::headerData(int section, Qt::Orientation orientation, int
                                    (section == DateColumn ? Qt::AlignHCenter : Qt::AlignLeft));
     if (role != Qt::DisplayRole)
         return {};
-    return section == MessageColumn ? QStringLiteral("Message") : QStringLiteral("Date");
+    return textOrEmpty(section == MessageColumn ? 420 : 419);
 }
 
 } // namespace mirtavel::gui

@@ -96,12 +96,25 @@ void JobGrid::DrawGRID()
     // stored at the exit.
     if (m_drawn) {
         LoadBackUps();
+        fitHeadings();
         return;
     }
     applyWidths();
     LoadBackUps();
     fitUnstoredColumns();
+    fitHeadings();
     m_drawn = true;
+}
+
+void JobGrid::fitHeadings()
+{
+    // No width, stored or dragged, cuts a heading of the language in force.
+    // Only new headings widen columns: a redraw after a run keeps what the user set.
+    if (m_headings == m_fittedHeadings)
+        return;
+    m_fittedHeadings = m_headings;
+    for (int c = 0; c < kGridColumnCount; ++c)
+        setColumnWidth(c, std::max(columnWidth(c), header()->sectionSizeHint(c)));
 }
 
 void JobGrid::fitUnstoredColumns()

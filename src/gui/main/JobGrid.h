@@ -58,12 +58,14 @@ protected:
 private:
     void applyWidths();
     void fitUnstoredColumns();
+    void fitHeadings();
     void applySort();
     std::optional<int> storedTwips(int column) const;
 
     const JobFiles& m_files;
     SettingsStore& m_store;
     QStringList m_headings;
+    QStringList m_fittedHeadings; // the headings the widths were last widened for
     bool m_drawn = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -58,7 +58,6 @@ MainActions::MainActions(QMainWindow* window) : QObject(window)
     languages->addAction(english);
     languages->addAction(portuguese);
     // Fixed captions, the same in both languages.
-    restore->setText(QStringLiteral("Restaurar..."));
     english->setText(QStringLiteral("English"));
     portuguese->setText(QString::fromUtf8("Português"));
     // Usable once the grid has had the focus.
@@ -154,7 +153,7 @@ void MainActions::nameAll()
     const std::array<std::pair<QMenu*, int>, 2> titles{{{fileMenu, 101}, {helpMenu, 113}}};
     for (const auto& [menu, number] : titles)
         menu->setTitle(text(number));
-    const std::array<std::pair<QAction*, int>, 12> captions{{{settings, 102},
+    const std::array<std::pair<QAction*, int>, 13> captions{{{settings, 102},
                                                              {standBy, 103},
                                                              {exit, 104},
                                                              {add, 105},
@@ -162,6 +161,7 @@ void MainActions::nameAll()
                                                              {edit, 107},
                                                              {startNow, 108},
                                                              {log, 109},
+                                                             {restore, 416},
                                                              {helpContents, 114},
                                                              {about, 115},
                                                              {open, 120},

@@ -19,6 +19,7 @@
 #include "gui/widgets/Captions.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/QtTranslations.h"
 #include "gui/widgets/WindowTexts.h"
 
 #include <QAction>
@@ -146,6 +147,7 @@ void MainWindow::startUp()
         dialog.exec();
     }
     m_actions->markLanguage(defaultLang() != kPortuguese);
+    followLanguageInQt(defaultLang());
     NomeiaMenus();
     DrawGRID();
     fitToGrid();
@@ -303,8 +305,14 @@ void MainWindow::switchLanguage(std::int16_t offset)
     m_actions->markLanguage(offset != kPortuguese);
     setDefaultLang(offset);
     storeLanguage(m_services.settings, offset);
+    followLanguageInQt(offset);
     NomeiaMenus();
     DrawGRID();
+    // The windows that stay open speak the new language too.
+    if (m_help)
+        m_help->loadTexts();
+    if (m_logViewer)
+        m_logViewer->loadCaptions();
     if (m_services.runtime.isSchedulerOn())
         m_status->setSchedulerState(text(128));
 }

@@ -7,6 +7,7 @@
 #include "gui/main/MainWindow.h"
 #include "gui/restore/FrmRestaura.h"
 #include "gui/settings/FrmConfig.h"
+#include "gui/widgets/Captions.h"
 #include "gui/widgets/Dialogs.h"
 
 #include <QDesktopServices>
@@ -19,8 +20,7 @@ void MainWindow::showHelpContents()
     if (!m_helpFile.isEmpty()) {
         // The desktop's viewer for the help file; it reports a file it cannot show.
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_helpFile)))
-            m_services.dialogs.message(this, QMessageBox::NoIcon, m_title,
-                                       QStringLiteral("Cannot open %1").arg(m_helpFile),
+            m_services.dialogs.message(this, QMessageBox::NoIcon, m_title, text(284) + m_helpFile,
                                        QMessageBox::Ok);
         return;
     }
@@ -33,7 +33,7 @@ void MainWindow::showHelpContents()
 
 void MainWindow::showAbout()
 {
-    AboutBox about(m_services.dialogs, this);
+    AboutBox about(m_services.files, this);
     about.exec();
 }
 

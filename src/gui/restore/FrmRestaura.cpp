@@ -197,7 +197,7 @@ void FrmRestaura::loadCaptions()
     m_extractSelected->setText(textOrEmpty(400));
     m_test->setText(textOrEmpty(401));
     m_close->setText(textOrEmpty(222));
-    m_exit->setText(QStringLiteral("Sair"));
+    m_exit->setText(textOrEmpty(104));
     m_cancel->setText(textOrEmpty(141));
     m_list->setAccessibleName(textOrEmpty(405));
     m_progress->setAccessibleName(textOrEmpty(301));
@@ -298,7 +298,7 @@ void FrmRestaura::openArchive(const QString& path)
     const std::int64_t count = m_reader.totalFiles();
     m_panels[0]->setText(path);
     m_panels[2]->setText(FormatSize(QFileInfo(path).size()));
-    m_panels[1]->setText(QString::number(count) + QStringLiteral(" files"));
+    m_panels[1]->setText(textOrEmpty(421).arg(count));
     for (std::int64_t i = 0; i < count; ++i)
         ZAdItem(m_reader.entry(i));
     updateButtons();

@@ -187,7 +187,7 @@ void FrmConfig::loadCaptions()
 {
     setWindowTitle(textOrEmpty(233));
     m_autoStartBox->setText(textOrEmpty(234));
-    m_autoStartTarget->setText(textOrEmpty(416) +
+    m_autoStartTarget->setText(textOrEmpty(432) +
                                AutoStart::execLine(m_autoStartCommand.arguments));
     m_banner->setText(textOrEmpty(235));
     m_options[0]->setText(textOrEmpty(246));

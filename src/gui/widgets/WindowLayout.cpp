@@ -46,9 +46,8 @@ QList<bool> applyColumnWidths(QHeaderView* header, const QList<int>& designTwips
             if (stored)
                 twips = value;
         }
-        int pixels = twipsToPixels(twips, header);
-        if (!stored)
-            pixels = std::max(pixels, header->sectionSizeHint(column));
+        // Not even a stored width cuts the heading of the language in force.
+        const int pixels = std::max(twipsToPixels(twips, header), header->sectionSizeHint(column));
         header->resizeSection(column, pixels);
         storedColumns << stored;
     }

@@ -21,8 +21,8 @@ int twipsToPixels(int twips, const QWidget* widget);
 int pixelsToTwips(int pixels, const QWidget* widget);
 
 // Sets each column to its design width, or to the width stored under
-// "colw1", "colw2", ... of `section` when `section` is not empty. A design
-// width never cuts the column's heading. Says for each column whether a
+// "colw1", "colw2", ... of `section` when `section` is not empty. No width
+// cuts the column's heading. Says for each column whether a
 // stored width was used.
 QList<bool> applyColumnWidths(QHeaderView* header, const QList<int>& designTwips,
                               const SettingsStore* store = nullptr, const QString& section = {});

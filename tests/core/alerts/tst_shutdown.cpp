@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(desligaPC(1), 1);
         QCOMPARE(m_service.powerOffs, QList<int>{5});
         QCOMPARE(m_prompt.progressShown.size(), 15);
-        QVERIFY(logText().endsWith(u">Shuting down this machine.\r\n"_s));
+        QVERIFY(logText().endsWith(u">Shutting down this computer.\r\n"_s));
     }
 
     void cancelKeepsTheComputerRunning()
@@ -102,15 +102,17 @@ private slots:
         QTest::addColumn<int>("right");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no bus") << int(kEnglish) << int(PowerRight::Unknown) << true
-                                << u"ERROR trying shutdown. Can't enable shutdown: Can't find the "
-                                   "SE_SHUTDOWN_NAME privilege value. [bus down]"_s;
+        QTest::newRow("no bus")
+            << int(kEnglish) << int(PowerRight::Unknown) << true
+            << u"ERROR while trying to shut down. Can't enable shutdown: Can't find the "
+               "SE_SHUTDOWN_NAME privilege value. [bus down]"_s;
         QTest::newRow("no right") << int(kPortuguese) << int(PowerRight::Denied) << true
                                   << u"ERRO ao tentar desligar. Can't enable shutdown: You do not "
                                      "have the privileges to shutdown this system. [bus down]"_s;
-        QTest::newRow("request refused") << int(kEnglish) << int(PowerRight::Granted) << false
-                                         << u"ERROR trying shutdown. ShutdownSystem failed: "
-                                            "Access denied"_s;
+        QTest::newRow("request refused")
+            << int(kEnglish) << int(PowerRight::Granted) << false
+            << u"ERROR while trying to shut down. ShutdownSystem failed: "
+               "Access denied"_s;
     }
     void refusalsAreLogged()
     {
@@ -158,7 +160,7 @@ private slots:
     {
         m_service.remote = {false, u"unreachable"_s};
         QCOMPARE(desligaPC(2), 0);
-        QVERIFY(logText().endsWith(u"Shuting down the remote computer named Nightly\r\n"_s));
+        QVERIFY(logText().endsWith(u"Shutting down the remote computer named Nightly\r\n"_s));
         QVERIFY(!logText().contains(ResText(249)));
     }
 

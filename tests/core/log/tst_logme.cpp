@@ -22,7 +22,7 @@ QByteArray expectedBanner(const QString& text240)
     const QString stars(66, QLatin1Char('*'));
     return crlf(stars) + crlf(QString(66, QLatin1Char(' '))) +
            crlf(QStringLiteral("  ") + text240) + crlf(stars) +
-           crlf(QString(45, QLatin1Char('*')) + QStringLiteral(" MIRTAVEL v3.0 ") +
+           crlf(QString(45, QLatin1Char('*')) + QStringLiteral(" MIRTAVEL v" MIRTAVEL_VERSION " ") +
                 QString(6, QLatin1Char('*'))) +
            "\r\n\r\n";
 }
@@ -69,7 +69,7 @@ private slots:
                                    expectedEntry(QStringLiteral("  Erro: "),
                                                  QStringLiteral(" falhou\r\nsegunda linha "));
         QTest::newRow("en") << 900
-                            << expectedBanner(QStringLiteral("This is the LOG file os Mirtavel")) +
+                            << expectedBanner(QStringLiteral("This is the Mirtavel log file")) +
                                    expectedEntry(QStringLiteral("  Information: "),
                                                  QStringLiteral("Iniciando trabalho de backup.")) +
                                    expectedEntry(QStringLiteral("  Error: "),
@@ -170,8 +170,8 @@ private slots:
                       kLogInformation);
         log.SaveToLog(QStringLiteral("primeira\r\ncontinua: aqui"), QStringLiteral("j"), kLogError);
         setDefaultLang(kEnglish);
-        log.SaveToLog(QStringLiteral("Ignoring error when copy the file /a=x"), QStringLiteral("j"),
-                      kLogWarning);
+        log.SaveToLog(QStringLiteral("Ignoring an error while copying the file /a=x"),
+                      QStringLiteral("j"), kLogWarning);
         log.SaveToLog(QStringLiteral("same second"), QStringLiteral("j"), kLogError);
 
         const LogReadResult read = readLogFile(m_dir.filePath(QStringLiteral("j.LOG")));
@@ -186,6 +186,32 @@ private slots:
         QCOMPARE(read.entries[2].level(), LogLevel::Warning);
         QCOMPARE(read.entries[3].level(), LogLevel::Error);
         QCOMPARE(read.entries[3].message, QStringLiteral("same second"));
+    }
+
+    // Logs written before the English texts were corrected read as they did.
+    void earlierEnglishWordingReads()
+    {
+        const QByteArray old =
+            "******************************************************************\r\n"
+            "                                                                  \r\n"
+            "  This is the LOG file os Mirtavel\r\n"
+            "******************************************************************\r\n"
+            "********************************************* MIRTAVEL v3.0 ******\r\n\r\n\r\n"
+            "\r\n01/02/2026 03:04:05         >>>  Information: >Writing in valid media type "
+            ":ext4\r\n"
+            "\r\n01/02/2026 03:04:06         >>>  Warning: >Ignoring error when copy the file "
+            "/a=x\r\n"
+            "\r\n01/02/2026 03:04:07         >>>  Error: >Unable to close Zip. full\r\n"
+            "\r\n01/02/2026 03:04:08         >>>  Information: >End backup\r\n";
+        const std::vector<LogEntry> entries = parseLog(old);
+        QCOMPARE(entries.size(), std::size_t{4});
+        QCOMPARE(entries[0].level(), LogLevel::Information);
+        QCOMPARE(entries[0].message, QStringLiteral("Writing in valid media type :ext4"));
+        QCOMPARE(entries[1].level(), LogLevel::Warning);
+        QCOMPARE(entries[1].message, QStringLiteral("Ignoring error when copy the file /a=x"));
+        QCOMPARE(entries[2].level(), LogLevel::Error);
+        QCOMPARE(entries[3].dateTime, QStringLiteral("01/02/2026 03:04:08"));
+        QCOMPARE(entries[3].message, QStringLiteral("End backup"));
     }
 
     void lineRules_data()

@@ -254,8 +254,8 @@ private slots:
         const QString mirror = f.dest + "/Root" + f.sources;
         QCOMPARE(readTestFile(mirror + "/a.txt"), QByteArray("alpha"));
         QCOMPARE(readTestFile(mirror + "/sub/b.txt"), QByteArray("beta"));
-        QCOMPARE(f.logMessages(), (QStringList{"Writing in valid media type :ext4",
-                                               "Starting backup job.", "End backup"}));
+        QCOMPARE(f.logMessages(), (QStringList{"Writing to valid media of type:ext4",
+                                               "Starting backup job.", "Backup finished."}));
         const BackUpJob after = f.onDisk();
         QCOMPARE(after.Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
         QCOMPARE(after.Proximo.toText(), QStringLiteral("21/12/2026 12:00:00"));
@@ -364,7 +364,7 @@ private slots:
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(outcome.stopped);
         QCOMPARE(f.onDisk(), job);
-        QVERIFY(!f.logMessages().contains("End backup"));
+        QVERIFY(!f.logMessages().contains("Backup finished."));
         QCOMPARE(f.feedback.calls.last(), QStringLiteral("Trabalhando:0"));
     }
 
@@ -379,10 +379,10 @@ private slots:
         f.saved(job);
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(!outcome.archiveFailed);
-        QCOMPARE(
-            f.logMessages(),
-            (QStringList{"Writing in valid media type :ext4", "Starting backup job.",
-                         "ZIP file created.", "ZIP file has been created success.", "End backup"}));
+        QCOMPARE(f.logMessages(),
+                 (QStringList{"Writing to valid media of type:ext4", "Starting backup job.",
+                              "ZIP file created.", "The ZIP file was created successfully.",
+                              "Backup finished."}));
         QProcess unzip;
         unzip.start("unzip", {"-Z1", f.dest + "/docs.zip"});
         QVERIFY(unzip.waitForFinished());
@@ -403,11 +403,12 @@ private slots:
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(outcome.archiveFailed);
         QVERIFY(f.logMessages().contains("ZIP process error"));
-        QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
+        QCOMPARE(f.logMessages().last(), QStringLiteral("Backup finished."));
         QCOMPARE(f.transport.messages.size(), 1);
         QVERIFY(mailBody(f.transport.messages.first()).endsWith("\r\n\r\nZIP process error"));
         // The cause is the engine's own line, naming the missing folder.
-        QVERIFY2(outcome.failure.startsWith("Unable to create Zip. " + f.dest + "/missing-folder"),
+        QVERIFY2(outcome.failure.startsWith("Unable to create the ZIP file. " + f.dest +
+                                            "/missing-folder"),
                  qPrintable(outcome.failure));
         QCOMPARE(f.onDisk().BIcon, int(kStateMediaFailed));
         QCOMPARE(f.onDisk().Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
@@ -433,13 +434,13 @@ private slots:
         f.prompt.cancelAfter = cancelAfter;
         f.prompt.onShow = [&] {
             recordedFirst = f.onDisk().BIcon == kStateRanWithShutdown &&
-                            f.logMessages().last() == QStringLiteral("End backup");
+                            f.logMessages().last() == QStringLiteral("Backup finished.");
         };
         f.run("Docs.mvj");
         QVERIFY(recordedFirst);
         QCOMPARE(f.shutdownService.powerOffs.size(), powerOffs);
-        QCOMPARE(f.logMessages().last(), powerOffs ? QStringLiteral("Shuting down this machine.")
-                                                   : QStringLiteral("End backup"));
+        QCOMPARE(f.logMessages().last(), powerOffs ? QStringLiteral("Shutting down this computer.")
+                                                   : QStringLiteral("Backup finished."));
     }
 
     // Every line the run does not own keeps its bytes and its line end; a
@@ -482,37 +483,40 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("warning"); // "#" stands for the text of ENOENT
-        QTest::newRow("copy, missing folder") << 0 << "@/gone"
-                                              << "folder"
-                                              << ""
-                                              << "Ignoring error when copy the file @/gone=#";
-        QTest::newRow("copy, missing file") << 0 << "@/gone.txt"
-                                            << "file"
-                                            << ""
-                                            << "Ignoring error when copy the file @/gone.txt=#";
+        QTest::newRow("copy, missing folder")
+            << 0 << "@/gone"
+            << "folder"
+            << ""
+            << "Ignoring an error while copying the file @/gone=#";
+        QTest::newRow("copy, missing file")
+            << 0 << "@/gone.txt"
+            << "file"
+            << ""
+            << "Ignoring an error while copying the file @/gone.txt=#";
         QTest::newRow("copy, relative")
             << 0 << "docs"
             << "folder"
             << ""
-            << "Ignoring error when copy the file docs=not an absolute path";
-        QTest::newRow("copy, unknown kind")
-            << 0 << "@"
-            << "Folder"
-            << ""
-            << "Ignoring error when copy the file @=unknown kind \"Folder\" (folder, file or ext)";
+            << "Ignoring an error while copying the file docs=not an absolute path";
+        QTest::newRow("copy, unknown kind") << 0 << "@"
+                                            << "Folder"
+                                            << ""
+                                            << "Ignoring an error while copying the file @=unknown "
+                                               "kind \"Folder\" (folder, file or ext)";
         QTest::newRow("copy, extension without a mask")
             << 0 << "@"
             << "ext"
             << ""
-            << "Ignoring error when copy the file @=not of the form FOLDER/*.EXT";
-        QTest::newRow("zip, missing folder") << 1 << "@/gone"
-                                             << "folder"
-                                             << ""
-                                             << "Error preparing ZIP fle collection@/gone=#";
+            << "Ignoring an error while copying the file @=not of the form FOLDER/*.EXT";
+        QTest::newRow("zip, missing folder")
+            << 1 << "@/gone"
+            << "folder"
+            << ""
+            << "Error preparing the collection of ZIP files.@/gone=#";
         QTest::newRow("zip, missing file") << 1 << "@/gone.txt"
                                            << "file"
                                            << ""
-                                           << "Unable to Add 11Root@/gone.txt";
+                                           << "Unable to add 11Root@/gone.txt";
         QTest::newRow("zip, short password")
             << 1 << "@/a.txt"
             << "file"
@@ -588,7 +592,8 @@ private slots:
         QDir().mkpath(f.sources + "/empty/inner"); // folders, but no file
         local1.replace('@', f.sources);
         const QString kindText =
-            tipo != 0 ? "Error preparing ZIP fle collection" : "Ignoring error when copy the file ";
+            tipo != 0 ? QStringLiteral("Error preparing the collection of ZIP files.")
+                      : QStringLiteral("Ignoring an error while copying the file ");
         warning1 = kindText + warning1.replace('@', f.sources);
         BackUpJob job = f.copyJob();
         job.Tipo = tipo;
@@ -613,7 +618,7 @@ private slots:
         QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
         QCOMPARE(QDir(f.dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"all.zip"});
-        QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
+        QCOMPARE(f.logMessages().last(), QStringLiteral("Backup finished."));
         const BackUpJob after = f.onDisk();
         QCOMPARE(after.BIcon, int(kStateMediaFailed));
         QCOMPARE(after.Ultimo.toText(), QStringLiteral("14/12/2026 12:00:20"));
@@ -686,8 +691,9 @@ private slots:
         const RunOutcome outcome = runs.RunBK(read, "Docs.mvj");
         QVERIFY(outcome.nothingSaved);
         QCOMPARE(f.logMessages(LogLevel::Warning),
-                 (QStringList{"Error preparing ZIP fle collection" + usb + "=not mounted",
-                              "Error preparing ZIP fle collection" + usb + "/*.txt=not mounted"}));
+                 (QStringList{"Error preparing the collection of ZIP files." + usb + "=not mounted",
+                              "Error preparing the collection of ZIP files." + usb +
+                                  "/*.txt=not mounted"}));
         QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
 
         // The same folder once its file system is there is walked.
@@ -719,8 +725,9 @@ private slots:
         f.saved(job);
         const RunOutcome outcome = f.run("Docs.mvj");
         QVERIFY(!outcome.failed());
-        QCOMPARE(f.logMessages(LogLevel::Warning),
-                 QStringList{"Ignoring error when copy the file /mnt/USB-mirtavel=not mounted"});
+        QCOMPARE(
+            f.logMessages(LogLevel::Warning),
+            QStringList{"Ignoring an error while copying the file /mnt/USB-mirtavel=not mounted"});
     }
 
     // A destination inside a source is left out of its walk: no run saves the
@@ -865,7 +872,7 @@ private slots:
         QVERIFY(!back.runs.front().outcome.failed());
         QCOMPARE(f.onDisk().BIcon, int(kStateRan));
         QVERIFY(QFile::exists(share + "/bk/Root" + f.sources + "/sub/b.txt"));
-        QVERIFY(f.logMessages().contains("Writing in valid media type :cifs"));
+        QVERIFY(f.logMessages().contains("Writing to valid media of type:cifs"));
         QCOMPARE(server.records("mail").size(), 1);
     }
 
@@ -876,7 +883,7 @@ private slots:
         QTest::addColumn<int>("tipo");
         QTest::addColumn<QString>("error"); // the start of the one error line
         QTest::newRow("copy") << 0 << "The destination failed during the backup: ";
-        QTest::newRow("zip") << 1 << "Unable to close Zip. ";
+        QTest::newRow("zip") << 1 << "Unable to finish the ZIP file. ";
     }
     void fullDestinationFailsTheRun()
     {
@@ -908,7 +915,7 @@ private slots:
         QCOMPARE(errors.size(), tipo == 0 ? 1 : 2); // a ZIP run adds its "ZIP process error"
         QCOMPARE(f.logMessages(LogLevel::Warning), QStringList());
         QCOMPARE(f.transport.messages.size(), 1);
-        QCOMPARE(f.logMessages().last(), QStringLiteral("End backup"));
+        QCOMPARE(f.logMessages().last(), QStringLiteral("Backup finished."));
     }
 
     // A step that throws fails the run: the exception's text is its error
@@ -958,14 +965,14 @@ private slots:
         QCOMPARE(f.logMessages(LogLevel::Error).first(), line);
         QCOMPARE(outcome.failure, line);
         QCOMPARE(outcome.filesSaved, std::int64_t(0));
-        QVERIFY(!f.logMessages().contains("ZIP file has been created success."));
+        QVERIFY(!f.logMessages().contains("The ZIP file was created successfully."));
         QCOMPARE(readTestFile(f.dest + "/all.zip"), QByteArray("the last good archive"));
         QVERIFY(!QDir(f.dest + "/Root").exists());
         QCOMPARE(f.transport.messages.size(), 1);
         const BackUpJob after = f.onDisk();
         QCOMPARE(after.BIcon, int(kStateMediaFailed));
         QCOMPARE(after.Ultimo.isUnset(), !recorded);
-        QCOMPARE(f.logMessages().last() == QStringLiteral("End backup"), recorded);
+        QCOMPARE(f.logMessages().last() == QStringLiteral("Backup finished."), recorded);
     }
 
     // Job files as people and other programs leave them. Over two scans each

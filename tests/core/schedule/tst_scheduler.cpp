@@ -57,7 +57,7 @@ private slots:
         QVERIFY(report.unreadable.first().contains("a2.mvj"));
         QVERIFY(m_feedback.statusTexts.contains(report.unreadable.first()));
         QCOMPARE(m_feedback.calls.first(), QStringLiteral("schedulerState:"));
-        QCOMPARE(m_feedback.calls.last(), QStringLiteral("schedulerState:Actived"));
+        QCOMPARE(m_feedback.calls.last(), QStringLiteral("schedulerState:Active"));
         QVERIFY(m_scheduler.isOn());
         // The level of each job decides what its log keeps.
         QVERIFY(!QFile::exists(path("b.LOG")));

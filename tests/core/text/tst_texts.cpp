@@ -19,7 +19,7 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("expected");
         QTest::newRow("pt 128") << 0 << 128 << QStringLiteral("Ativo");
-        QTest::newRow("en 128") << 900 << 128 << QStringLiteral("Actived");
+        QTest::newRow("en 128") << 900 << 128 << QStringLiteral("Active");
         QTest::newRow("en weekday is one letter") << 900 << 133 << QStringLiteral("S");
         QTest::newRow("pt level keeps blanks") << 0 << 241 << QStringLiteral("  Erro: ");
         QTest::newRow("en level keeps blanks") << 900 << 243 << QStringLiteral("  Information: ");
@@ -46,6 +46,40 @@ private slots:
         for (int n = 101; n <= 899; ++n)
             QCOMPARE(textByNumber(n).has_value(), textByNumber(n + 900).has_value());
         QVERIFY(textByNumber(124) && textByNumber(1025));
+    }
+
+    // Callers append values to texts and break lines where they say: the English
+    // wording keeps the Portuguese text's blanks at either end, its placeholders
+    // and its line feeds. Texts 122 and 290 have always differed in their blanks.
+    void englishKeepsWhatCallersRelyOn()
+    {
+        for (int n = 101; n <= 899; ++n) {
+            const auto portuguese = textByNumber(n);
+            const auto english = textByNumber(n + 900);
+            if (!portuguese || !english || n == 122 || n == 290)
+                continue;
+            const auto blanksAt = [](const QString& text) {
+                return std::pair{text.startsWith(QLatin1Char(' ')),
+                                 text.endsWith(QLatin1Char(' '))};
+            };
+            QVERIFY2(blanksAt(*portuguese) == blanksAt(*english), qPrintable(*english));
+            QCOMPARE(english->count(QStringLiteral("%1")), portuguese->count(QStringLiteral("%1")));
+            QCOMPARE(english->count(QLatin1Char('\n')), portuguese->count(QLatin1Char('\n')));
+        }
+    }
+
+    // Misspellings the English column once had.
+    void englishHasNoKnownMisspelling()
+    {
+        const QStringList wrong{"Actived", "extencion", "extenciom",      "diferent", "Diferencial",
+                                "beem",    "nedeed",    "inicialization", "Shuting",  "calcel",
+                                "buton",   "occured",   "does not will",  "file os",  " jog.",
+                                "dele ",   "inser ",    " fle "};
+        for (int n = 1001; n <= 1799; ++n) {
+            const auto english = textByNumber(n);
+            for (const QString& word : wrong)
+                QVERIFY2(!english || !english->contains(word), qPrintable(*english));
+        }
     }
 
     void missingNumberFails()

@@ -8,7 +8,7 @@ import os
 
 import mirtavel_e2e as e2e
 
-PICKER = "Select the folder. All files in this folder will be saved too."
+PICKER = "Select the folder. All files inside this folder will be saved."
 
 
 def next_page(s, editor, banner, picture):
@@ -39,15 +39,15 @@ def main():
         s.click(s.find(name="BackUps", showing=True))
         s.click(s.find(name="Add...", role="menu item", showing=True))
 
-        # General info: the name box has the focus, its proposal selected.
+        # General information: the name box has the focus, its proposal selected.
         editor = s.find(role="dialog", showing=True)
-        s.find(name="General info", role="label", showing=True, root=editor)
+        s.find(name="General information", role="label", showing=True, root=editor)
         s.type_text("Photos")
         s.find(role="dialog", name="Backup : Photos", showing=True)
         s.screenshot("1-general")
 
-        # Files to backup: the folder clicked in the picker's list of the home folder.
-        next_page(s, editor, "Files to backup", "2-sources-empty")
+        # Files to back up: the folder clicked in the picker's list of the home folder.
+        next_page(s, editor, "Files to back up", "2-sources-empty")
 
         def click_pictures(picker):
             files = s.find(name="Files", role=e2e.GRID_ROLES, showing=True, root=picker)
@@ -59,12 +59,12 @@ def main():
 
         pick_folder(s, s.find(name="Add folder", role="push button", showing=True, root=editor),
                     click_pictures)
-        sources = s.find(name="Files to Add", role=e2e.GRID_ROLES, showing=True, root=editor)
+        sources = s.find(name="Files to add", role=e2e.GRID_ROLES, showing=True, root=editor)
         s.wait_for(lambda: s.table_rows(sources) == [[pictures, "Folder"]], "the source listed")
         s.screenshot("4-sources")
 
-        # Local to save backup: copy chosen with the keyboard, the folder typed in the picker.
-        next_page(s, editor, "Local to save backup", "5-destination-zip")
+        # Where to save the backup: copy chosen with the keyboard, the folder typed in the picker.
+        next_page(s, editor, "Where to save the backup", "5-destination-zip")
         s.key("Up")  # the operation list has the focus: Copy files
         s.find(name="Copy files", role="combo box", showing=True, root=editor)
 
@@ -73,9 +73,9 @@ def main():
             # Ending in "/" lists the empty folder: no completion pops up over Choose.
             s.type_text(backups + "/")
 
-        pick_folder(s, s.find(name="Find", role="push button", showing=True, root=editor),
+        pick_folder(s, s.find(name="Browse", role="push button", showing=True, root=editor),
                     type_backups)
-        destination = s.find(name="Local to save backup", role="text", showing=True, root=editor)
+        destination = s.find(name="Where to save the backup", role="text", showing=True, root=editor)
         s.wait_for(lambda: destination.queryText().getText(0, -1) == backups + "/",
                    "the destination filled in")
         s.screenshot("6-destination")
@@ -102,11 +102,11 @@ def main():
         # Opened again, the job shows what was saved, from its list of files.
         s.click(s.table_cell(grid, 0, 0), double=True)
         editor = s.find(role="dialog", name="Backup : Photos", showing=True)
-        sources = s.find(name="Files to Add", role=e2e.GRID_ROLES, showing=True, root=editor)
+        sources = s.find(name="Files to add", role=e2e.GRID_ROLES, showing=True, root=editor)
         assert s.table_rows(sources) == [[pictures, "Folder"]], s.table_rows(sources)
-        next_page(s, editor, "Local to save backup", "11-edit-destination")
+        next_page(s, editor, "Where to save the backup", "11-edit-destination")
         s.find(name="Copy files", role="combo box", showing=True, root=editor)
-        destination = s.find(name="Local to save backup", role="text", showing=True, root=editor)
+        destination = s.find(name="Where to save the backup", role="text", showing=True, root=editor)
         assert destination.queryText().getText(0, -1) == backups + "/"
         s.click(s.find(name="Cancel", role="push button", showing=True, root=editor))
         s.wait_for(lambda: not s.find_all(role="dialog", showing=True), "the editor to close")

@@ -20,9 +20,9 @@ def main():
         rows = s.table_rows(grid)
         assert [row[0] for row in rows] == ["Docs", "Usb"], rows
         assert rows[0][1] == "Man.", rows
-        assert s.table_headers(grid)[:5] == ["Name", "Actived", "Last", "Next", "Time"], \
+        assert s.table_headers(grid)[:5] == ["Name", "Active", "Last", "Next", "Time"], \
             s.table_headers(grid)
-        s.find(name="Actived", role="label", showing=True)  # the scheduler is on
+        s.find(name="Active", role="label", showing=True)  # the scheduler is on
         s.screenshot("main-window-start")
 
         # Docs, started from the BackUps menu.

@@ -52,14 +52,14 @@ def main():
 
         # The job's log, from the BackUps menu.
         s.click(s.table_cell(grid, 0, 0))
-        open_menu_item(s, "BackUps", "LOG file...")
+        open_menu_item(s, "BackUps", "Log file...")
         viewer = s.find(role="frame", name=os.path.join(s.program_folder, "Docs.LOG"),
                         showing=True)
-        entries = s.find(name="LOG entries", showing=True, root=viewer)
+        entries = s.find(name="Log entries", showing=True, root=viewer)
         def messages():
             return [row[0] for row in s.table_rows(entries)]
 
-        s.wait_for(lambda: "End backup" in messages(), "the entries of the log")
+        s.wait_for(lambda: "Backup finished." in messages(), "the entries of the log")
         assert "ZIP file created." in messages(), messages()
         assert s.table_headers(entries) == ["Message", "Date"], s.table_headers(entries)
         s.screenshot("log-viewer")
@@ -68,8 +68,8 @@ def main():
         # One lost file, back from the job's archive.
         lost = os.path.join(source, "docs", "report.txt")
         os.remove(lost)
-        open_menu_item(s, "BackUps", "Restaurar...")
-        restore = s.find(role="dialog", name="Zip file extraction.", showing=True)
+        open_menu_item(s, "BackUps", "Restore...")
+        restore = s.find(role="dialog", name="ZIP file extraction.", showing=True)
         click_menu_arrow(s, s.find(name="Open", showing=True, root=restore))
         s.click(find_prefixed(s, "Docs: Docs.zip", "menu item"))
         listing = s.find(name="Archive contents", showing=True, root=restore)
@@ -83,18 +83,18 @@ def main():
         restored = s.path("restored")
         os.makedirs(restored)
         s.click(s.find(name="Extract selected", role="push button", showing=True, root=restore))
-        s.find(name="Select the folder. All files in this folder will be saved too.",
+        s.find(name="Select the folder. All files inside this folder will be saved.",
                showing=True)
         s.type_text(restored)
         s.key("Return")
-        s.find(name="All files have beem extracted.", role="label", showing=True)
+        s.find(name="All files have been extracted.", role="label", showing=True)
         s.key("Return")
         back = os.path.join(restored, "Root" + source, "docs", "report.txt")
         s.wait_for(lambda: os.path.isfile(back), "the restored file")
         with open(back) as stream:
             assert stream.read() == "the report"
         assert not os.path.exists(os.path.join(restored, "Root" + source, "notes.txt"))
-        s.click(s.find(name="Sair", role="push button", showing=True, root=restore))
+        s.click(s.find(name="Exit", role="push button", showing=True, root=restore))
 
         # E-mail alerts, tried with the test button before they are saved.
         record = s.path("smtp.jsonl")
@@ -103,13 +103,13 @@ def main():
         try:
             port = e2e._read_line(server.stdout, "the mail server")
             open_menu_item(s, "File", "Settings...")
-            config = s.find(role="dialog", name="Configurations.", showing=True)
-            s.click(s.find(name="Send an Email to...", role="radio button", showing=True,
+            config = s.find(role="dialog", name="Settings.", showing=True)
+            s.click(s.find(name="Send an e-mail to...", role="radio button", showing=True,
                            root=config))
-            for label, value in (("Send an Email to...", "me@example.org"),
+            for label, value in (("Send an e-mail to...", "me@example.org"),
                                  ("SMTP address (smtp.example.com)", "127.0.0.1"),
                                  ("Sender e-mail", "backup@example.org"),
-                                 ("SMTP Port", port)):
+                                 ("SMTP port", port)):
                 box = s.find(name=label, role=("text", "entry"), showing=True, root=config)
                 s.click(box)
                 s.key("ctrl+a")

@@ -90,7 +90,7 @@ private slots:
     {
         QTest::addColumn<qint16>("language");
         QTest::addColumn<QString>("name");
-        QTest::newRow("English") << kEnglish << "My backup ";
+        QTest::newRow("English") << kEnglish << "My backup";
         QTest::newRow("Portuguese") << kPortuguese << "Meu backup";
     }
     void newJobOpensOnTheFirstPageWithDefaults()
@@ -179,7 +179,7 @@ private slots:
         editor->destination()->operationList->setCurrentIndex(0);
         editor->back();
         editor->next();
-        QCOMPARE(destination->text(), "/home/tester/Documents/My BackUps/");
+        QCOMPARE(destination->text(), "/home/tester/Documents/My Backups/");
         destination->setText("/elsewhere/");
         editor->back();
         editor->next(); // filled only when empty
@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(sourceTexts(*editor), texts);
         for (const SourceEntry& entry : editor->sources()->sources())
             QCOMPARE(entry.kind, kind);
-        QCOMPARE(editor->general()->nameBox->text(), "My backup ");
+        QCOMPARE(editor->general()->nameBox->text(), "My backup");
         QCOMPARE(editor->destination()->destinationBox->text(), "/kept/");
         QCOMPARE(editor->destination()->operationList->currentIndex(), 1);
     }

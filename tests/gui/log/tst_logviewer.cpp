@@ -254,7 +254,7 @@ private slots:
         action(u"MnuClear"_s)->trigger();
         action(u"MnuPrint"_s)->trigger();
         QCOMPARE(m_printer->asked, 1);
-        QCOMPARE(m_dialogs.askedTexts().last(), u"Can't open file: "_s + logPath());
+        QCOMPARE(m_dialogs.askedTexts().last(), u"Cannot open the file: "_s + logPath());
     }
 
     // Dates sort in time order, whatever the month; equal dates keep file order.

@@ -119,7 +119,7 @@ private slots:
             QCOMPARE(window.tray().toolTip(), QStringLiteral("Automatic BackUp"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Mirtavel - Automatic BackUp."));
         QCOMPARE(window.statusPanels().statusText(), QStringLiteral("Welcome to Mirtavel 4.0"));
-        QCOMPARE(window.statusPanels().schedulerText(), QStringLiteral("Actived"));
+        QCOMPARE(window.statusPanels().schedulerText(), QStringLiteral("Active"));
         QVERIFY(f.tickers.last(31000)->isRunning());
         QVERIFY(f.autoStart.isWritten());
         QVERIFY(f.dialogs.unexpected.isEmpty());
@@ -233,7 +233,7 @@ private slots:
         window.startUp();
         const JobGrid& grid = window.grid();
         QCOMPARE(grid.columnCount(), 12);
-        QCOMPARE(headings(grid), QStringList({"Name", "Actived", "Last", "Next", "Time", "S", "M",
+        QCOMPARE(headings(grid), QStringList({"Name", "Active", "Last", "Next", "Time", "S", "M",
                                               "T", "W", "T", "F", "S"}));
         QCOMPARE(columnTexts(grid, 0),
                  QStringList({"Broken", "Docs", "Other [file-name.mvj]", "Hand"}));
@@ -317,7 +317,8 @@ private slots:
 
         QCOMPARE(f.dialogs.asked.size(), std::size_t(1));
         QCOMPARE(f.dialogs.asked[0].icon, QMessageBox::Critical);
-        QCOMPARE(f.dialogs.asked[0].text, QStringLiteral("Do you want to dele this backup job?"));
+        QCOMPARE(f.dialogs.asked[0].text,
+                 QStringLiteral("Do you really want to delete this backup job?"));
         QCOMPARE(QFile::exists(f.home + QStringLiteral("/Docs.mvj")), fileKept);
         QCOMPARE(window.grid().topLevelItemCount(), fileKept ? 1 : 0);
         QVERIFY(QFile::exists(f.home + QStringLiteral("/Docs.LOG")));
@@ -397,14 +398,17 @@ private slots:
         window.startUp();
         JobGrid& grid = window.grid();
         grid.setColumnWidth(0, 180);
-        grid.setColumnWidth(5, 40);
+        grid.setColumnWidth(5, 300);
+        grid.setColumnWidth(6, 1);
 
         window.actions().portuguese->trigger();
         QCOMPARE(headings(grid), QStringList({"Nome", "Ativo", QString::fromUtf8("Último"),
                                               QString::fromUtf8("Próximo"), "Hora", "Dom", "Seg",
                                               "Ter", "Qua", "Qui", "Sex", "Sab"}));
+        // Dragged widths stay, as far as the new headings allow.
         QCOMPARE(grid.columnWidth(0), 180);
-        QCOMPARE(grid.columnWidth(5), 40);
+        QCOMPARE(grid.columnWidth(5), 300);
+        QCOMPARE(grid.columnWidth(6), grid.header()->sectionSizeHint(6));
         QCOMPARE(grid.topLevelItemCount(), 1);
         QCOMPARE(window.windowTitle(), QString::fromUtf8("Mirtavel - BackUp automático."));
         QCOMPARE(window.actions().startNow->text(), QStringLiteral("I&niciar agora!"));
@@ -416,6 +420,34 @@ private slots:
         // The tooltip of a picture button is its caption, and names it.
         QWidget* start = window.actions().toolbar->widgetForAction(window.actions().startNow);
         QCOMPARE(start->accessibleName(), QStringLiteral("Iniciar agora!"));
+    }
+
+    // Stored widths narrower than the headings of either language: each
+    // column is widened to its heading, at start-up and at a switch.
+    void columnsFitTheirHeadings()
+    {
+        GuiFixture f;
+        f.chooseLanguage(kPortuguese);
+        for (int c = 1; c <= 12; ++c)
+            f.settings.setValue(QStringLiteral("mirtavel"), QStringLiteral("last"),
+                                QStringLiteral("colw%1").arg(c), QStringLiteral("100"));
+        MainWindow window(f.services);
+        window.startUp();
+        JobGrid& grid = window.grid();
+        const auto cut = [&grid] {
+            QStringList headings;
+            for (int c = 0; c < grid.columnCount(); ++c) {
+                if (grid.columnWidth(c) < grid.header()->sectionSizeHint(c))
+                    headings << grid.headerItem()->text(c);
+            }
+            return headings;
+        };
+        QCOMPARE(cut(), QStringList());
+        QVERIFY(grid.columnWidth(5) > grid.fontMetrics().horizontalAdvance(QStringLiteral("Dom")));
+        window.actions().english->trigger();
+        QCOMPARE(cut(), QStringList());
+        QVERIFY(grid.columnWidth(1) >
+                grid.fontMetrics().horizontalAdvance(QStringLiteral("Active")));
     }
 
     void exitAsksAndStoresWidths_data()
@@ -487,14 +519,14 @@ private slots:
             });
             action->trigger();
         }
-        QCOMPARE(seen, (QStringList{QStringLiteral("Configurations."),
-                                    QStringLiteral("Zip file extraction.")}));
+        QCOMPARE(seen, (QStringList{QStringLiteral("Settings."),
+                                    QStringLiteral("ZIP file extraction.")}));
 
         // The log of the chosen job, and again from a failed run's notification.
         LogMe log(f.home, f.clock);
         log.LOGLevelAtual = 2;
-        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create Zip."), QStringLiteral("Docs"),
-                              kLogError));
+        QVERIFY(log.SaveToLog(QStringLiteral("Unable to create the ZIP file."),
+                              QStringLiteral("Docs"), kLogError));
         const auto viewer = [] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (auto* found = qobject_cast<FrmLOGView*>(top))

@@ -195,7 +195,7 @@ private slots:
         QVERIFY(!archive.isEmpty());
         QCOMPARE(window().windowTitle(), ResText(299));
         QCOMPARE(buttonStates(), (QList<bool>{true, false, false, false, false}));
-        QCOMPARE(control(u"Command4"_s)->text(), u"Sair"_s);
+        QCOMPARE(control(u"Command4"_s)->text(), u"E&xit"_s);
 
         openByDialog(archive);
         QCOMPARE(m_dialogs.startFolders, QStringList{QDir::homePath()});

@@ -131,7 +131,7 @@ private slots:
         QVERIFY(idle.wait(kWaitMs));
         QVERIFY(scan->isRunning());
         QCOMPARE(finishedNames(finished), QStringList{QStringLiteral("Due")});
-        QCOMPARE(log.states, QStringList({"Actived", "", "Actived"}));
+        QCOMPARE(log.states, QStringList({"Active", "", "Active"}));
     }
 
     void stopEndsTheRunInProgressUnrecorded()
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(shown.wait(kWaitMs));
         auto* window = shown.at(0).at(0).value<ShutdownWindow*>();
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), QStringLiteral("Shuting down this machine."));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Shutting down this computer."));
         QVERIFY(f.runtime.isBusy());
         QVERIFY(finished.isEmpty());
 
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(f.shutdown.powerOffs.size(), cancel ? 0 : 1);
         const QString log =
             QString::fromLatin1(readTestFile(f.home + QStringLiteral("/Night.LOG")));
-        QCOMPARE(log.contains(QStringLiteral("Shuting down this machine.")), !cancel);
+        QCOMPARE(log.contains(QStringLiteral("Shutting down this computer.")), !cancel);
     }
 
     void stopCancelsACountdownOnScreen()

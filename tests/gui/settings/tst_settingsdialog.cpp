@@ -245,7 +245,7 @@ private slots:
         m_fromBuildFolder = true;
         const QLabel* target = control<QLabel>(u"AutoStartTarget"_s);
         QVERIFY(target->isVisible());
-        QCOMPARE(target->text(), ResText(416) + AutoStart::execLine(kCommand));
+        QCOMPARE(target->text(), ResText(432) + AutoStart::execLine(kCommand));
         QVERIFY(target->text().contains(u"\"/data/my backups\""_s));
         save();
         QVERIFY(readTestFile(m_autoStart->entryPath())

@@ -177,10 +177,10 @@ private slots:
         BackUpJob j = job(path(QStringLiteral("out/fixed.zip")));
         QVERIFY(MakeZip(list, j, *m_context, m_clock));
         QVERIFY(WaitForFile(15, j.Destino, m_clock, m_feedback));
-        const QStringList warnings = logLinesWith(QStringLiteral("Unable to Add "));
+        const QStringList warnings = logLinesWith(QStringLiteral("Unable to add "));
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(
-            warnings.first().endsWith(QStringLiteral("Unable to Add 11") + ZipEntryName(missing)),
+            warnings.first().endsWith(QStringLiteral("Unable to add 11") + ZipEntryName(missing)),
             qPrintable(warnings.first()));
         QCOMPARE(names(j.Destino), QStringList{ZipEntryName(list.first())});
     }
@@ -193,7 +193,7 @@ private slots:
         m_feedback.onIcon = [&](int) { QFile::remove(doomed); };
         BackUpJob j = job(path(QStringLiteral("out/gone.zip")));
         QVERIFY(MakeZip(list, j, *m_context, m_clock));
-        const QStringList warnings = logLinesWith(QStringLiteral("Unable to Add "));
+        const QStringList warnings = logLinesWith(QStringLiteral("Unable to add "));
         QCOMPARE(warnings.size(), 1);
         QVERIFY(warnings.first().endsWith(QStringLiteral("11") + ZipEntryName(doomed)));
         QCOMPARE(names(j.Destino),
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(readTestFile(second.Destino), before);
         QCOMPARE(QDir(dest).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("BackUp14.ZIP")});
-        QCOMPARE(logLinesWith(QStringLiteral("Unable to close Zip.")).size(),
+        QCOMPARE(logLinesWith(QStringLiteral("Unable to finish the ZIP file.")).size(),
                  stopWhileOrdering ? 0 : 1);
     }
 
@@ -348,8 +348,8 @@ private slots:
         BackUpJob j = job(path(folder + QStringLiteral("/a.zip")));
         QVERIFY(!MakeZip({src() + QStringLiteral("/a.doc")}, j, *m_context, m_clock));
         QCOMPARE(logLinesWith(QStringLiteral(">")),
-                 QStringList{logLinesWith(QStringLiteral("Unable to create Zip. ") + path(folder) +
-                                          QStringLiteral(": ") + reason)});
+                 QStringList{logLinesWith(QStringLiteral("Unable to create the ZIP file. ") +
+                                          path(folder) + QStringLiteral(": ") + reason)});
         QCOMPARE(logLinesWith(QStringLiteral(">")).size(), 1);
         QVERIFY(!QFileInfo::exists(j.Destino));
         QCOMPARE(zipOutcomeText(false, false), 265);
