@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 410> kTextTable{{
+const std::array<TextEntry, 420> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -221,6 +221,11 @@ const std::array<TextEntry, 410> kTextTable{{
     {413, "A mensagem de teste não foi enviada: "},
     {414, "Esta é uma mensagem de teste do Mirtavel: os avisos por email chegam a este endereço."},
     {415, "As configurações não foram salvas: "},
+    {430, "Restaurar no lugar &original"},
+    {431, "Estes arquivos no disco são mais novos que os do backup. Substituí-los?"},
+    {432, "Restaurados: "},
+    {433, "Mantidos: "},
+    {434, "Recusados: "},
     {1001, "&File"},
     {1002, "&Settings..."},
     {1003, "&Stand by"},
@@ -435,6 +440,11 @@ const std::array<TextEntry, 410> kTextTable{{
     {1313, "The test message was not sent: "},
     {1314, "This is a test message from Mirtavel: e-mail alerts reach this address."},
     {1315, "The settings were not saved: "},
+    {1330, "Restore to &original place"},
+    {1331, "These files on disk are newer than those in the backup. Replace them?"},
+    {1332, "Restored: "},
+    {1333, "Kept: "},
+    {1334, "Refused: "},
 }};
 
 } // namespace mirtavel::text
