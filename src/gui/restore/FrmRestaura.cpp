@@ -64,9 +64,9 @@ QString shortList(const QStringList& lines)
 // many newer ones were kept, and which were refused.
 QString originalPlacesText(const RestoreResult& result)
 {
-    return textOrEmpty(432) + QString::number(result.restored.size()) + QLatin1Char('\n') +
-           textOrEmpty(433) + QString::number(result.kept.size()) + QLatin1Char('\n') +
-           textOrEmpty(434) + QString::number(result.failures.size());
+    return textOrEmpty(472) + QString::number(result.restored.size()) + QLatin1Char('\n') +
+           textOrEmpty(473) + QString::number(result.kept.size()) + QLatin1Char('\n') +
+           textOrEmpty(474) + QString::number(result.failures.size());
 }
 
 QString outcomeText(const RestoreResult& result)
@@ -218,7 +218,7 @@ void FrmRestaura::loadCaptions()
     m_open->setText(textOrEmpty(120));
     m_extract->setText(textOrEmpty(300));
     m_extractSelected->setText(textOrEmpty(400));
-    m_extractToOriginal->setText(textOrEmpty(430));
+    m_extractToOriginal->setText(textOrEmpty(470));
     m_test->setText(textOrEmpty(401));
     m_close->setText(textOrEmpty(222));
     m_exit->setText(QStringLiteral("Sair"));
@@ -384,7 +384,7 @@ void FrmRestaura::restoreToOriginalPlaces()
     if (!newer.isEmpty()) {
         const QMessageBox::StandardButton answer =
             m_dialogs.message(this, QMessageBox::Question, windowTitle(),
-                              textOrEmpty(431) + QLatin1Char('\n') + shortList(newer),
+                              textOrEmpty(471) + QLatin1Char('\n') + shortList(newer),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return;

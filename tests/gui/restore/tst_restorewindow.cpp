@@ -317,9 +317,9 @@ private slots:
         m_dialogs.answers.push_back(QMessageBox::No); // keep the newer file
         m_dialogs.answers.push_back(QMessageBox::Ok);
         QVERIFY(pressAndWait(u"CommandExtractToOriginal"_s));
-        QCOMPARE(m_dialogs.askedTexts(), (QStringList{ResText(431) + u'\n' + home + u"/newer.txt"_s,
-                                                      ResText(432) + u"2\n"_s + ResText(433) +
-                                                          u"1\n"_s + ResText(434) + u'0'}));
+        QCOMPARE(m_dialogs.askedTexts(), (QStringList{ResText(471) + u'\n' + home + u"/newer.txt"_s,
+                                                      ResText(472) + u"2\n"_s + ResText(473) +
+                                                          u"1\n"_s + ResText(474) + u'0'}));
         QCOMPARE(readTestFile(home + u"/lost.txt"_s), QByteArray("saved lost.txt"));
         QCOMPARE(readTestFile(home + u"/older.txt"_s), QByteArray("saved older.txt"));
         QCOMPARE(readTestFile(home + u"/newer.txt"_s), QByteArray("changed"));
