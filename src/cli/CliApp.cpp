@@ -58,9 +58,12 @@ constexpr std::array kCommands{
     Command{"daemon", "[--once] [--verbose]",
             "run due jobs, scanning every 31 seconds (--once: one scan)", runDaemon},
     Command{"log", "NAME", "the entries of a job's log, tab-separated", runLog},
-    Command{"restore", "list ARCHIVE | extract ARCHIVE DIR [ENTRY...] | test ARCHIVE",
+    Command{"restore",
+            "list ARCHIVE | extract ARCHIVE DIR [ENTRY...] | extract ARCHIVE --to-original "
+            "[--replace never|older|always] [ENTRY...] | test ARCHIVE",
             "list an archive's entries; extract them (or the named entries and folders) into "
-            "DIR; check that every entry reads back whole",
+            "DIR, or back where they were saved from (a newer file on disk kept unless "
+            "--replace always); check that every entry reads back whole",
             runRestore},
     Command{"alerts", "show|set KEY [VALUE]|test [MESSAGE]",
             "the alert settings; set one (the password from stdin); send a test alert", runAlerts},

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "core/engines/zip/ZipArchiveWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -260,6 +261,73 @@ private slots:
         QVERIFY2(result.err.endsWith(err), qPrintable(result.err));
         if (verb == QLatin1String("extract"))
             QCOMPARE(readTestFile(path(QStringLiteral("past/last.txt"))), QByteArray("last"));
+    }
+
+    // --to-original with each replace rule: what is printed, what is on disk.
+    void restoresToOriginalPlaces_data()
+    {
+        QTest::addColumn<QStringList>("rule");
+        QTest::addColumn<QString>("newerOnDisk");
+        QTest::newRow("older by default") << QStringList{} << QStringLiteral("kept");
+        QTest::newRow("always") << QStringList{QStringLiteral("--replace"),
+                                               QStringLiteral("always")}
+                                << QStringLiteral("restored");
+        QTest::newRow("never") << QStringList{QStringLiteral("--replace"), QStringLiteral("never")}
+                               << QStringLiteral("kept");
+    }
+    void restoresToOriginalPlaces()
+    {
+        QFETCH(QStringList, rule);
+        QFETCH(QString, newerOnDisk);
+        const QString home =
+            path(QStringLiteral("home-") + QString::fromLatin1(QTest::currentDataTag())
+                                               .replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString lost = home + QStringLiteral("/lost.txt");
+        const QString newer = home + QStringLiteral("/newer.txt");
+        const QString archive = home + QStringLiteral(".zip");
+        ZipArchiveWriter writer;
+        QCOMPARE(writer.create(archive), 0);
+        for (const QString& file : {lost, newer}) {
+            QVERIFY(writeTestFile(file, "saved"));
+            QCOMPARE(writer.orderFile(file, QStringLiteral("Root") + file), 0);
+        }
+        QCOMPARE(writer.orderFile(lost, QStringLiteral("Drive_C/lost.txt")), 0);
+        QCOMPARE(writer.compress(QString(), kZipNormal, QString()), 0);
+        QCOMPARE(writer.close(), 0);
+        QVERIFY(QFile::remove(lost));
+        QFile changed(newer);
+        QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        changed.write("changed");
+        changed.flush(); // a later write would set the time again
+        QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addDays(1),
+                                    QFileDevice::FileModificationTime));
+        changed.close();
+
+        const CliResult result =
+            runCli(QStringList{QStringLiteral("restore"), QStringLiteral("extract"), archive,
+                               QStringLiteral("--to-original")} +
+                   rule);
+        const bool replaced = newerOnDisk == QLatin1String("restored");
+        QCOMPARE(result.exitCode, 1); // the entry of another system is refused
+        QVERIFY2(result.err.contains(QStringLiteral("Drive_C/lost.txt: ")), qPrintable(result.err));
+        QVERIFY2(result.out.contains(QStringLiteral("restored\t") + lost), qPrintable(result.out));
+        QVERIFY2(result.out.contains(newerOnDisk + QLatin1Char('\t') + newer),
+                 qPrintable(result.out));
+        QVERIFY(result.out.contains(QStringLiteral("%1 files restored to their original places, "
+                                                   "%2 kept, 1 refused")
+                                        .arg(replaced ? 2 : 1)
+                                        .arg(replaced ? 0 : 1)));
+        QCOMPARE(readTestFile(lost), QByteArray("saved"));
+        QCOMPARE(readTestFile(newer), QByteArray(replaced ? "saved" : "changed"));
+    }
+
+    void refusesAnUnknownReplaceRule()
+    {
+        const CliResult result = runCli({QStringLiteral("restore"), QStringLiteral("extract"),
+                                         m_plain, QStringLiteral("--to-original"),
+                                         QStringLiteral("--replace"), QStringLiteral("sometimes")});
+        QCOMPARE(result.exitCode, 64);
+        QVERIFY(result.err.contains(QStringLiteral("--to-original")));
     }
 
     void refusesEntriesLeadingOut()

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace mirtavel::cli {
@@ -17,7 +18,8 @@ namespace mirtavel::cli {
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "restore list ARCHIVE | restore extract ARCHIVE DIR [ENTRY...] | restore test ARCHIVE");
+    "restore list ARCHIVE | restore extract ARCHIVE DIR [ENTRY...] | restore extract ARCHIVE "
+    "--to-original [--replace never|older|always] [ENTRY...] | restore test ARCHIVE");
 
 // The password comes from the environment or the terminal, never from the
 // arguments: those show in the process list.
@@ -94,6 +96,30 @@ private:
     bool m_shown = false;
 };
 
+// Each path restored and kept, then one line of counts; refusals went to the
+// error stream with the other failures.
+void printOriginalPlaces(CliContext& context, const RestoreResult& result)
+{
+    for (const QString& path : result.restored)
+        context.out << "restored\t" << path << '\n';
+    for (const QString& path : result.kept)
+        context.out << "kept\t" << path << '\n';
+    context.out << result.restored.size() << " files restored to their original places, "
+                << result.kept.size() << " kept, " << result.failures.size() << " refused"
+                << Qt::endl;
+}
+
+std::optional<RestoreRequest::Replace> replaceRule(const QString& word)
+{
+    if (word == QLatin1String("never"))
+        return RestoreRequest::ReplaceNever;
+    if (word == QLatin1String("older"))
+        return RestoreRequest::ReplaceOlder;
+    if (word == QLatin1String("always"))
+        return RestoreRequest::ReplaceAlways;
+    return std::nullopt;
+}
+
 int restore(CliContext& context, const QString& archive, RestoreRequest request)
 {
     ZipArchiveReader reader;
@@ -124,6 +150,10 @@ int restore(CliContext& context, const QString& archive, RestoreRequest request)
 
     const std::int64_t whole = result.entriesRestored;
     const std::int64_t total = result.entriesTotal;
+    if (request.toOriginalPlaces) {
+        printOriginalPlaces(context, result);
+        return result.whole() ? kExitOk : kExitFailure;
+    }
     if (testing && result.whole())
         context.out << total << " files tested, all whole" << Qt::endl;
     else if (testing)
@@ -136,6 +166,25 @@ int restore(CliContext& context, const QString& archive, RestoreRequest request)
     return result.whole() ? kExitOk : kExitFailure;
 }
 
+// extract ARCHIVE --to-original [--replace RULE] [ENTRY...]
+int restoreToOriginalPlaces(CliContext& context, QStringList args)
+{
+    const QString archive = args.takeFirst();
+    args.removeFirst(); // --to-original
+    RestoreRequest request;
+    request.toOriginalPlaces = true;
+    request.replace = RestoreRequest::ReplaceOlder;
+    if (args.value(0) == QLatin1String("--replace")) {
+        const auto rule = replaceRule(args.value(1));
+        if (!rule)
+            return context.usage(kUsage);
+        request.replace = *rule;
+        args = args.mid(2);
+    }
+    request.entries = args;
+    return restore(context, archive, std::move(request));
+}
+
 } // namespace
 
 int runRestore(CliContext& context, const QStringList& args)
@@ -144,6 +193,8 @@ int runRestore(CliContext& context, const QStringList& args)
     RestoreRequest request;
     if (verb == QLatin1String("list") && args.size() == 2)
         return listArchive(context, args.at(1));
+    if (verb == QLatin1String("extract") && args.value(2) == QLatin1String("--to-original"))
+        return restoreToOriginalPlaces(context, args.mid(1));
     if (verb == QLatin1String("extract") && args.size() >= 3) {
         request.folder = args.at(2);
         request.entries = args.mid(3);

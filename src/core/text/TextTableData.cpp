@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 444> kTextTable{{
+const std::array<TextEntry, 454> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -238,6 +238,11 @@ const std::array<TextEntry, 444> kTextTable{{
     {430, "desconhecida"},
     {431, "Nenhum destino."},
     {432, "Este programa roda da pasta onde foi compilado; o início automático executa "},
+    {470, "Restaurar no lugar &original"},
+    {471, "Estes arquivos no disco são mais novos que os do backup. Substituí-los?"},
+    {472, "Restaurados: "},
+    {473, "Mantidos: "},
+    {474, "Recusados: "},
     {1001, "&File"},
     {1002, "&Settings..."},
     {1003, "&Stand by"},
@@ -470,6 +475,11 @@ const std::array<TextEntry, 444> kTextTable{{
     {1330, "unknown"},
     {1331, "No destination."},
     {1332, "This program runs from its build folder; the automatic start runs "},
+    {1370, "Restore to &original place"},
+    {1371, "These files on disk are newer than those in the backup. Replace them?"},
+    {1372, "Restored: "},
+    {1373, "Kept: "},
+    {1374, "Refused: "},
 }};
 
 } // namespace mirtavel::text

@@ -50,6 +50,25 @@ QPushButton* makeButton(QWidget* parent, const QString& name)
 
 // The reader's words, then the entries that failed, a few of them by name with
 // the reason.
+// The first few lines of a list, and how many more there are.
+QString shortList(const QStringList& lines)
+{
+    QString list =
+        lines.first(std::min<qsizetype>(lines.size(), kFailuresShown)).join(QLatin1Char('\n'));
+    if (lines.size() > qsizetype(kFailuresShown))
+        list += QStringLiteral("\n… (+%1)").arg(lines.size() - qsizetype(kFailuresShown));
+    return list;
+}
+
+// What a restore to the original places did: how many files came back, how
+// many newer ones were kept, and which were refused.
+QString originalPlacesText(const RestoreResult& result)
+{
+    return textOrEmpty(472) + QString::number(result.restored.size()) + QLatin1Char('\n') +
+           textOrEmpty(473) + QString::number(result.kept.size()) + QLatin1Char('\n') +
+           textOrEmpty(474) + QString::number(result.failures.size());
+}
+
 QString outcomeText(const RestoreResult& result)
 {
     QStringList parts;
@@ -124,14 +143,16 @@ void FrmRestaura::buildWidgets()
     m_jobArchiveMenu = new QMenu(m_open);
     m_extract = makeButton(this, QStringLiteral("Command2"));
     m_extractSelected = makeButton(this, QStringLiteral("CommandExtractSelected"));
+    m_extractToOriginal = makeButton(this, QStringLiteral("CommandExtractToOriginal"));
     m_test = makeButton(this, QStringLiteral("CommandTest"));
     m_close = makeButton(this, QStringLiteral("Command3"));
     m_exit = makeButton(this, QStringLiteral("Command4"));
 
     auto* buttons = new QHBoxLayout;
-    for (QWidget* button : {static_cast<QWidget*>(m_open), static_cast<QWidget*>(m_extract),
-                            static_cast<QWidget*>(m_extractSelected), static_cast<QWidget*>(m_test),
-                            static_cast<QWidget*>(m_close)})
+    for (QWidget* button :
+         {static_cast<QWidget*>(m_open), static_cast<QWidget*>(m_extract),
+          static_cast<QWidget*>(m_extractSelected), static_cast<QWidget*>(m_extractToOriginal),
+          static_cast<QWidget*>(m_test), static_cast<QWidget*>(m_close)})
         buttons->addWidget(button);
     buttons->addStretch();
     buttons->addWidget(m_exit);
@@ -180,6 +201,8 @@ void FrmRestaura::buildWidgets()
     });
     connect(m_extract, &QPushButton::clicked, this, [this] { extract(false); });
     connect(m_extractSelected, &QPushButton::clicked, this, [this] { extract(true); });
+    connect(m_extractToOriginal, &QPushButton::clicked, this,
+            &FrmRestaura::restoreToOriginalPlaces);
     connect(m_test, &QPushButton::clicked, this, &FrmRestaura::testArchive);
     connect(m_close, &QPushButton::clicked, this, &FrmRestaura::closeArchive);
     connect(m_exit, &QPushButton::clicked, this, &FrmRestaura::reject);
@@ -195,6 +218,7 @@ void FrmRestaura::loadCaptions()
     m_open->setText(textOrEmpty(120));
     m_extract->setText(textOrEmpty(300));
     m_extractSelected->setText(textOrEmpty(400));
+    m_extractToOriginal->setText(textOrEmpty(470));
     m_test->setText(textOrEmpty(401));
     m_close->setText(textOrEmpty(222));
     m_exit->setText(textOrEmpty(104));
@@ -222,6 +246,7 @@ void FrmRestaura::updateButtons()
     const bool chosen = m_state != State::NoArchive;
     m_open->setEnabled(idle && !chosen);
     m_extract->setEnabled(idle && chosen);
+    m_extractToOriginal->setEnabled(idle && m_state == State::ArchiveOpen);
     m_test->setEnabled(idle && chosen);
     m_close->setEnabled(idle && chosen);
     m_extractSelected->setEnabled(idle && m_state == State::ArchiveOpen &&
@@ -344,6 +369,33 @@ void FrmRestaura::extract(bool selectedOnly)
     startTask(std::move(request));
 }
 
+// The selected entries, or all when none is selected, go back where they were
+// saved from. Files on disk newer than their backup are listed and replaced
+// only when the user says so.
+void FrmRestaura::restoreToOriginalPlaces()
+{
+    RestoreRequest request;
+    request.mode = RestoreRequest::Extract;
+    request.archivePath = m_archivePath;
+    request.toOriginalPlaces = true;
+    request.replace = RestoreRequest::ReplaceOlder;
+    request.entries = selectedEntries();
+    const QStringList newer = filesNewerOnDisk(m_reader, request);
+    if (!newer.isEmpty()) {
+        const QMessageBox::StandardButton answer =
+            m_dialogs.message(this, QMessageBox::Question, windowTitle(),
+                              textOrEmpty(471) + QLatin1Char('\n') + shortList(newer),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes)
+            request.replace = RestoreRequest::ReplaceAlways;
+    }
+    if (!askPassword(request.password))
+        return;
+    startTask(std::move(request));
+}
+
 void FrmRestaura::testArchive()
 {
     RestoreRequest request;
@@ -418,6 +470,12 @@ void FrmRestaura::finishTask()
     if (m_result.cancelled) {
         m_dialogs.message(this, QMessageBox::Information, windowTitle(), textOrEmpty(407),
                           QMessageBox::Ok);
+    } else if (m_request.toOriginalPlaces) {
+        const QString text = m_result.whole() ? originalPlacesText(m_result)
+                                              : originalPlacesText(m_result) +
+                                                    QStringLiteral("\n\n") + outcomeText(m_result);
+        m_dialogs.message(this, m_result.whole() ? QMessageBox::Information : QMessageBox::Warning,
+                          windowTitle(), text, QMessageBox::Ok);
     } else if (!m_result.whole()) {
         m_dialogs.message(this, QMessageBox::Warning, windowTitle(), outcomeText(m_result),
                           QMessageBox::Ok);
@@ -425,7 +483,7 @@ void FrmRestaura::finishTask()
         m_dialogs.message(this, QMessageBox::Information, windowTitle(),
                           textOrEmpty(extracting ? 302 : 403), QMessageBox::Ok);
     }
-    if (extracting && !m_request.folder.isEmpty())
+    if (extracting && !m_request.toOriginalPlaces && !m_request.folder.isEmpty())
         m_settings.setValue(layoutApplication(), kFilesSection, kExtractKey, m_request.folder);
     emit taskFinished();
 }

@@ -26,9 +26,9 @@ class Dialogs;
 class ReportList;
 
 // The restore window: opens a ZIP archive, lists its entries, and extracts all
-// of them or the selected ones into a chosen folder, or reads them all back to
-// test the archive. The work runs on a worker thread with a progress bar and a
-// cancel button, so the window answers while it runs.
+// of them or the selected ones into a chosen folder or back where they were
+// saved from, or reads them all back to test the archive. The work runs on a worker thread with a
+// progress bar and a cancel button, so the window answers while it runs.
 class FrmRestaura final : public QDialog
 {
     Q_OBJECT
@@ -74,6 +74,7 @@ private:
     void fillJobArchiveMenu();
     QString openFolder() const;
     void extract(bool selectedOnly);
+    void restoreToOriginalPlaces();
     void testArchive();
     void closeArchive();
     bool askPassword(SecretBytes& password);
@@ -97,6 +98,7 @@ private:
     QMenu* m_jobArchiveMenu = nullptr;
     QPushButton* m_extract = nullptr;
     QPushButton* m_extractSelected = nullptr;
+    QPushButton* m_extractToOriginal = nullptr;
     QPushButton* m_test = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_exit = nullptr;

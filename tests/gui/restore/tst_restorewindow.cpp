@@ -287,6 +287,44 @@ private slots:
         QVERIFY(!window().isWorking());
     }
 
+    // Back where the files came from: the user is asked before a file newer
+    // than its backup is replaced, and told what came back and what was kept.
+    void restoresToTheOriginalPlace()
+    {
+        const QString home = path(u"original"_s);
+        const QStringList names = {u"lost.txt"_s, u"older.txt"_s, u"newer.txt"_s};
+        const QString archive = path(u"original.zip"_s);
+        ZipArchiveWriter writer;
+        QCOMPARE(writer.create(archive), 0);
+        for (const QString& name : names) {
+            QVERIFY(writeTestFile(home + u'/' + name, "saved " + name.toUtf8()));
+            QCOMPARE(writer.orderFile(home + u'/' + name, u"Root"_s + home + u'/' + name), 0);
+        }
+        QCOMPARE(writer.compress(QString(), kZipNormal, QString()), 0);
+        QCOMPARE(writer.close(), 0);
+        QVERIFY(QFile::remove(home + u"/lost.txt"_s));
+        const QDateTime saved = QFileInfo(home + u"/older.txt"_s).lastModified();
+        for (const auto& [name, shift] :
+             {std::pair{u"older.txt"_s, -3600}, {u"newer.txt"_s, 3600}}) {
+            QFile file(home + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("changed");
+            file.flush(); // a later write would set the time again
+            QVERIFY(file.setFileTime(saved.addSecs(shift), QFileDevice::FileModificationTime));
+        }
+
+        openByDialog(archive);
+        m_dialogs.answers.push_back(QMessageBox::No); // keep the newer file
+        m_dialogs.answers.push_back(QMessageBox::Ok);
+        QVERIFY(pressAndWait(u"CommandExtractToOriginal"_s));
+        QCOMPARE(m_dialogs.askedTexts(), (QStringList{ResText(471) + u'\n' + home + u"/newer.txt"_s,
+                                                      ResText(472) + u"2\n"_s + ResText(473) +
+                                                          u"1\n"_s + ResText(474) + u'0'}));
+        QCOMPARE(readTestFile(home + u"/lost.txt"_s), QByteArray("saved lost.txt"));
+        QCOMPARE(readTestFile(home + u"/older.txt"_s), QByteArray("saved older.txt"));
+        QCOMPARE(readTestFile(home + u"/newer.txt"_s), QByteArray("changed"));
+    }
+
     // The most common restore: one lost file, or a few, with their folders.
     void extractsChosenEntries()
     {

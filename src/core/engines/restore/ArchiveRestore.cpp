@@ -78,6 +78,21 @@ bool isUnderOrSame(const QString& name, const QString& wanted)
     return wanted.isEmpty() || name == wanted || name.startsWith(wanted + QLatin1Char('/'));
 }
 
+QStringList comparableNames(const QStringList& names)
+{
+    QStringList comparable;
+    for (const QString& name : names)
+        comparable << comparableName(name);
+    return comparable;
+}
+
+// Whether a file on disk was changed after the entry's time. Times stored to
+// the even second only make an equal file look older, never newer.
+bool isNewerThanEntry(const struct stat& onDisk, std::time_t entryModified)
+{
+    return entryModified != 0 && onDisk.st_mtim.tv_sec > entryModified;
+}
+
 // A password or a method the library cannot handle, as opposed to damage.
 bool isUnreadable(int code)
 {
@@ -165,8 +180,12 @@ private:
     ReadOutcome readEntry(std::size_t index, std::int64_t limit, const Sink& sink);
 
     void test();
+    bool openRoot();
     void extract();
     bool roomFor();
+    QString placeOf(std::size_t index) const;
+    QString pathOf(const QString& relative) const;
+    bool mayReplace(int dirFd, std::size_t index, const QString& relative);
     UniqueFd makeFolders(std::size_t index, const QString& relative);
     void extractFile(std::size_t index, const QString& relative);
     void readLink(std::size_t index, const QString& relative);
@@ -215,9 +234,7 @@ RestoreResult Restore::run()
 
 void Restore::choose()
 {
-    QStringList wanted;
-    for (const QString& name : m_request.entries)
-        wanted << comparableName(name);
+    const QStringList wanted = comparableNames(m_request.entries);
     std::vector<bool> matched(std::size_t(wanted.size()), false);
     for (std::size_t i = 0; i < std::size_t(m_reader.totalFiles()); ++i) {
         const QString name = comparableName(info(i).fullName);
@@ -402,32 +419,59 @@ void Restore::test()
     }
 }
 
+bool Restore::openRoot()
+{
+    const QString folder = m_request.toOriginalPlaces ? QStringLiteral("/") : m_request.folder;
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        stop(ZIP_ER_OPEN, QStringLiteral("cannot create %1").arg(folder));
+        return false;
+    }
+    m_rootFd.reset(::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!m_rootFd.valid()) {
+        stop(ZIP_ER_OPEN, QStringLiteral("cannot open %1: %2").arg(folder, systemError(errno)));
+        return false;
+    }
+    m_root = QFileInfo(folder).canonicalFilePath();
+    return true;
+}
+
+// Where an entry goes, below the root; empty when it may not be written.
+QString Restore::placeOf(std::size_t index) const
+{
+    return m_request.toOriginalPlaces ? originalRelativePath(info(index).fullName)
+                                      : safeRelativePath(info(index).fullName);
+}
+
+QString Restore::pathOf(const QString& relative) const
+{
+    return m_request.toOriginalPlaces ? QLatin1Char('/') + relative
+                                      : m_request.folder + QLatin1Char('/') + relative;
+}
+
 void Restore::extract()
 {
-    if (m_request.folder.isEmpty() || !QDir().mkpath(m_request.folder)) {
-        stop(ZIP_ER_OPEN, QStringLiteral("cannot create %1").arg(m_request.folder));
+    if (!openRoot())
         return;
-    }
-    m_rootFd.reset(
-        ::open(nativeName(m_request.folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!m_rootFd.valid()) {
-        stop(ZIP_ER_OPEN,
-             QStringLiteral("cannot open %1: %2").arg(m_request.folder, systemError(errno)));
-        return;
-    }
-    m_root = QFileInfo(m_request.folder).canonicalFilePath();
-    if (!roomFor())
+    // Original places spread over file systems: a full one is said per file.
+    if (!m_request.toOriginalPlaces && !roomFor())
         return;
     m_umask = currentUmask();
     for (std::size_t i = 0; i < std::size_t(m_reader.totalFiles()); ++i) {
         if (info(i).isFolder)
-            m_folderEntries.insert(safeRelativePath(info(i).fullName), i);
+            m_folderEntries.insert(placeOf(i), i);
     }
+    const QString rootEntry = QStringLiteral("Root");
     for (const std::size_t index : m_chosen) {
         if (cancelled())
             break;
-        const QString relative = safeRelativePath(info(index).fullName);
-        if (relative.isEmpty())
+        const QString relative = placeOf(index);
+        if (relative.isEmpty() && m_request.toOriginalPlaces && info(index).isFolder &&
+            safeRelativePath(info(index).fullName) == rootEntry)
+            ++m_result.entriesRestored; // the file system's root: nothing to make
+        else if (relative.isEmpty() && m_request.toOriginalPlaces)
+            fail(index, RestoreFailure::NoPlace,
+                 QStringLiteral("was not saved from a place on this computer"));
+        else if (relative.isEmpty())
             fail(index, RestoreFailure::Refused, QStringLiteral("leads out of the folder"));
         else if (info(index).isFolder && makeFolders(index, relative).valid())
             ++m_result.entriesRestored;
@@ -471,7 +515,10 @@ UniqueFd Restore::makeFolders(std::size_t index, const QString& relative)
             return 0777;
         return mode_t(info(*entry).unixMode & 0777) | S_IRWXU;
     };
-    FolderOutcome outcome = makeFoldersInside(m_rootFd.get(), relative, modeFor, m_createdFolders);
+    const LinksOnTheWay links =
+        m_request.toOriginalPlaces ? LinksOnTheWay::FollowTrusted : LinksOnTheWay::Refused;
+    FolderOutcome outcome =
+        makeFoldersInside(m_rootFd.get(), relative, modeFor, m_createdFolders, links);
     if (outcome.reason.isEmpty())
         return std::move(outcome.fd);
     fail(index, outcome.ledOut ? RestoreFailure::Refused : RestoreFailure::NotWritten,
@@ -482,7 +529,7 @@ UniqueFd Restore::makeFolders(std::size_t index, const QString& relative)
 void Restore::extractFile(std::size_t index, const QString& relative)
 {
     const UniqueFd dirFd = makeFolders(index, parentOf(relative));
-    if (!dirFd.valid())
+    if (!dirFd.valid() || !mayReplace(dirFd.get(), index, relative))
         return;
 
     // Created with the stored bits under the umask from the first byte, so
@@ -504,6 +551,25 @@ void Restore::extractFile(std::size_t index, const QString& relative)
         return fail(index, RestoreFailure::NotWritten, why);
     ++m_result.entriesRestored;
     m_result.bytesRestored += info(index).size;
+    m_result.restored << pathOf(relative);
+}
+
+// Whether the replace rule lets the entry take the place of what is there;
+// a file left alone is listed as kept.
+bool Restore::mayReplace(int dirFd, std::size_t index, const QString& relative)
+{
+    if (m_request.replace == RestoreRequest::ReplaceAlways)
+        return true;
+    struct stat onDisk
+    {
+    };
+    if (::fstatat(dirFd, lastPart(relative).constData(), &onDisk, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    if (m_request.replace == RestoreRequest::ReplaceOlder &&
+        !isNewerThanEntry(onDisk, info(index).modified))
+        return true;
+    m_result.kept << pathOf(relative);
+    return false;
 }
 
 void Restore::readLink(std::size_t index, const QString& relative)
@@ -537,7 +603,7 @@ void Restore::makeLinks()
             continue;
         }
         const UniqueFd dirFd = makeFolders(link.index, parentOf(link.relative));
-        if (!dirFd.valid())
+        if (!dirFd.valid() || !mayReplace(dirFd.get(), link.index, link.relative))
             continue;
         // Made under a temporary name and renamed, so an old file or link of
         // that name is replaced in one step.
@@ -553,6 +619,7 @@ void Restore::makeLinks()
         setModified(dirFd.get(), name.constData(), info(link.index).modified);
         ++m_result.entriesRestored;
         m_result.bytesRestored += info(link.index).size;
+        m_result.restored << pathOf(link.relative);
     }
 }
 
@@ -587,6 +654,30 @@ RestoreResult restoreArchive(ZipArchiveReader& reader, const RestoreRequest& req
                              const RestoreHooks& hooks)
 {
     return Restore(reader, request, hooks).run();
+}
+
+QStringList filesNewerOnDisk(const ZipArchiveReader& reader, const RestoreRequest& request)
+{
+    const QStringList wanted = comparableNames(request.entries);
+    QStringList newer;
+    for (std::int64_t i = 0; i < reader.totalFiles(); ++i) {
+        const ZipEntryInfo& entry = reader.entry(i);
+        const QString name = comparableName(entry.fullName);
+        const bool chosen = wanted.isEmpty() ||
+                            std::any_of(wanted.cbegin(), wanted.cend(),
+                                        [&](const QString& w) { return isUnderOrSame(name, w); });
+        const QString relative = originalRelativePath(entry.fullName);
+        if (!chosen || entry.isFolder || relative.isEmpty())
+            continue;
+        const QString path = QLatin1Char('/') + relative;
+        struct stat onDisk
+        {
+        };
+        if (::lstat(nativeName(path).constData(), &onDisk) == 0 &&
+            isNewerThanEntry(onDisk, entry.modified))
+            newer << path;
+    }
+    return newer;
 }
 
 RestoreResult restoreArchive(const RestoreRequest& request, const RestoreHooks& hooks)

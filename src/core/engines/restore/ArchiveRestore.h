@@ -21,8 +21,21 @@ struct RestoreRequest
         Test,    // read the chosen entries back and check them; write nothing
     };
 
-    QString archivePath;  // ignored when an open reader is given
-    QString folder;       // created when missing; ignored when testing
+    // What becomes of a file that is already where an entry goes.
+    enum Replace
+    {
+        ReplaceAlways,
+        ReplaceOlder, // only a file older than the entry; a newer one is kept
+        ReplaceNever,
+    };
+
+    QString archivePath; // ignored when an open reader is given
+    QString folder;      // created when missing; ignored when testing
+    // Entries go back where they were saved from ("Root/home/u/a" to
+    // /home/u/a) instead of below `folder`; entries of other systems' forms
+    // are refused.
+    bool toOriginalPlaces = false;
+    Replace replace = ReplaceAlways;
     SecretBytes password; // opens encrypted entries; empty for none
     QStringList entries;  // entry names or folder prefixes ("Root/docs"); empty for all
     Mode mode = Extract;
@@ -48,6 +61,7 @@ struct RestoreFailure
         Unreadable, // the library cannot open it (password, method)
         NotWritten, // the folder refused the file
         NotFound,   // a name asked for that no entry has
+        NoPlace,    // restoring to original places: no place on this computer
     };
 
     QString entryName;
@@ -66,6 +80,8 @@ struct RestoreResult
     std::int64_t entriesTotal = 0;        // entries chosen
     std::int64_t entriesRestored = 0;     // of those, entries written (or tested) whole
     std::int64_t bytesRestored = 0;
+    QStringList restored; // the paths of the files and links written, in archive order
+    QStringList kept;     // the paths of files left as they were, by the replace rule
 
     bool whole() const { return errorText.isEmpty() && failures.empty(); }
 };
@@ -89,5 +105,9 @@ RestoreResult restoreArchive(const RestoreRequest& request, const RestoreHooks& 
 // The same over an archive already open in `reader`.
 RestoreResult restoreArchive(ZipArchiveReader& reader, const RestoreRequest& request,
                              const RestoreHooks& hooks = {});
+
+// The paths of the files that restoring the chosen entries to their original
+// places would replace although they are newer on disk than in the archive.
+QStringList filesNewerOnDisk(const ZipArchiveReader& reader, const RestoreRequest& request);
 
 } // namespace mirtavel

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirtavel {
 
@@ -24,6 +25,15 @@ QString safeRelativePath(const QString& entryName)
             kept << part;
     }
     return kept.join(QLatin1Char('/'));
+}
+
+QString originalRelativePath(const QString& entryName)
+{
+    const QString relative = safeRelativePath(entryName);
+    const QString root = QStringLiteral("Root/");
+    if (!relative.startsWith(root))
+        return {};
+    return relative.mid(root.size());
 }
 
 QString parentOf(const QString& relative)
@@ -54,9 +64,18 @@ FolderOutcome notAFolder(int dirFd, const QByteArray& name, const QString& walke
     return {UniqueFd(), QStringLiteral("cannot open %1: %2").arg(walked, systemError(error))};
 }
 
+bool isTrustedLink(int dirFd, const QByteArray& name)
+{
+    struct stat info
+    {
+    };
+    return ::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(info.st_mode) && (info.st_uid == 0 || info.st_uid == ::geteuid());
+}
+
 FolderOutcome walkFolders(int rootFd, const QString& relative,
                           const std::function<mode_t(const QString&)>* modeFor,
-                          QStringList* created)
+                          QStringList* created, LinksOnTheWay links)
 {
     constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd current(::openat(rootFd, ".", kFlags));
@@ -75,6 +94,8 @@ FolderOutcome walkFolders(int rootFd, const QString& relative,
                         QStringLiteral("cannot create %1: %2").arg(walked, systemError(errno))};
             fd = ::openat(current.get(), name.constData(), kFlags);
         }
+        if (fd < 0 && links == LinksOnTheWay::FollowTrusted && isTrustedLink(current.get(), name))
+            fd = ::openat(current.get(), name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return notAFolder(current.get(), name, walked, errno);
         current.reset(fd);
@@ -86,14 +107,14 @@ FolderOutcome walkFolders(int rootFd, const QString& relative,
 
 FolderOutcome openFolderInside(int rootFd, const QString& relative)
 {
-    return walkFolders(rootFd, relative, nullptr, nullptr);
+    return walkFolders(rootFd, relative, nullptr, nullptr, LinksOnTheWay::Refused);
 }
 
 FolderOutcome makeFoldersInside(int rootFd, const QString& relative,
                                 const std::function<mode_t(const QString&)>& modeFor,
-                                QStringList& created)
+                                QStringList& created, LinksOnTheWay links)
 {
-    return walkFolders(rootFd, relative, &modeFor, &created);
+    return walkFolders(rootFd, relative, &modeFor, &created, links);
 }
 
 QString linkRefusal(const QString& root, const QString& relative, const QByteArray& target,

@@ -15,6 +15,12 @@ namespace mirtavel {
 // the name is absolute or climbs out of the folder.
 QString safeRelativePath(const QString& entryName);
 
+// The path below "/" where an entry was saved from on this computer: its
+// "Root/" form mapped back ("Root/home/u/a.doc" gives "home/u/a.doc"). Empty
+// for the forms of other systems (drive letters, network shares) and for a
+// name that climbs out.
+QString originalRelativePath(const QString& entryName);
+
 // The folder part of a relative path, empty at the top.
 QString parentOf(const QString& relative);
 
@@ -34,12 +40,21 @@ struct FolderOutcome
 // root itself.
 FolderOutcome openFolderInside(int rootFd, const QString& relative);
 
+// Which links on the way a walk may follow.
+enum class LinksOnTheWay
+{
+    Refused,
+    // Links owned by root or by this user are the system's or the user's own
+    // layout (a home folder moved by a link); anyone else's are refused.
+    FollowTrusted,
+};
+
 // The same, making the parts that are missing: a new folder gets
 // modeFor(its relative path), under the umask, and its relative path is added
 // to `created`.
 FolderOutcome makeFoldersInside(int rootFd, const QString& relative,
                                 const std::function<mode_t(const QString&)>& modeFor,
-                                QStringList& created);
+                                QStringList& created, LinksOnTheWay links = LinksOnTheWay::Refused);
 
 // Why a link at `relative` below `root` pointing at `target` may not be made, or
 // an empty text. A link may only point inside the folder: no absolute target,

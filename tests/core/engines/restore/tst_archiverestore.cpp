@@ -1,6 +1,7 @@
 #include "ExternalTool.h"
 #include "TestFiles.h"
 #include "core/engines/restore/ArchiveRestore.h"
+#include "core/engines/restore/ZipArchiveReader.h"
 #include "core/text/FormatSize.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ struct Entry
     QByteArray name;
     QByteArray data;
     unsigned mode = 0;
-    bool stored = false; // kept uncompressed, so a byte of it can be damaged in place
+    bool stored = false;      // kept uncompressed, so a byte of it can be damaged in place
+    std::time_t modified = 0; // 0 leaves the library's own
 };
 
 void makeArchive(const QString& path, const QList<Entry>& entries, const char* password = nullptr)
@@ -47,6 +49,8 @@ void makeArchive(const QString& path, const QList<Entry>& entries, const char* p
                  0);
         if (entry.stored)
             QCOMPARE(zip_set_file_compression(archive, i, ZIP_CM_STORE, 0), 0);
+        if (entry.modified)
+            QCOMPARE(zip_file_set_mtime(archive, i, entry.modified, 0), 0);
         if (password)
             QCOMPARE(zip_file_set_encryption(archive, i, ZIP_EM_AES_256, password), 0);
     }
@@ -270,6 +274,92 @@ private slots:
         QCOMPARE(progress.back().bytesTotal, result.bytesRestored);
         if (tree.contains(QStringLiteral("win/d.txt")))
             QCOMPARE(readTestFile(out + QStringLiteral("/win/d.txt")), QByteArray("dddd"));
+    }
+
+    // Back where they were saved from: a file already there is replaced or
+    // kept by the rule, one saved elsewhere has no place here.
+    void restoresToOriginalPlaces_data()
+    {
+        QTest::addColumn<int>("replace");
+        QTest::addColumn<int>("onDisk"); // seconds from the entry's time; 0 for no file
+        QTest::addColumn<bool>("restored");
+        using R = RestoreRequest;
+        QTest::newRow("missing, older rule") << int(R::ReplaceOlder) << 0 << true;
+        QTest::newRow("older on disk, older rule") << int(R::ReplaceOlder) << -3600 << true;
+        QTest::newRow("same time, older rule") << int(R::ReplaceOlder) << -1 << true;
+        QTest::newRow("newer on disk, older rule") << int(R::ReplaceOlder) << 3600 << false;
+        QTest::newRow("older on disk, never") << int(R::ReplaceNever) << -3600 << false;
+        QTest::newRow("missing, never") << int(R::ReplaceNever) << 0 << true;
+        QTest::newRow("newer on disk, always") << int(R::ReplaceAlways) << 3600 << true;
+    }
+    void restoresToOriginalPlaces()
+    {
+        QFETCH(int, replace);
+        QFETCH(int, onDisk);
+        QFETCH(bool, restored);
+        const QString home =
+            path(QStringLiteral("original-") + QString::fromLatin1(QTest::currentDataTag()))
+                .replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString file = home + QStringLiteral("/Docs/a.txt");
+        const auto saved = std::time_t(1700000000);
+        const QString archive = home + QStringLiteral(".zip");
+        makeArchive(archive, {{(QStringLiteral("Root") + file).toUtf8(), "from the backup", 0100644,
+                               false, saved},
+                              {"Drive_C/Docs/b.txt", "b"}});
+        if (onDisk != 0) {
+            QVERIFY(writeTestFile(file, "on disk"));
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {saved + onDisk, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        }
+
+        RestoreRequest request;
+        request.archivePath = archive;
+        request.toOriginalPlaces = true;
+        request.replace = RestoreRequest::Replace(replace);
+        ZipArchiveReader reader;
+        QCOMPARE(reader.open(archive), 0);
+        QCOMPARE(filesNewerOnDisk(reader, request), onDisk > 0 ? QStringList{file} : QStringList{});
+        const RestoreResult result = restoreArchive(reader, request);
+
+        QCOMPARE(readTestFile(file), QByteArray(restored ? "from the backup" : "on disk"));
+        QCOMPARE(result.restored, restored ? QStringList{file} : QStringList{});
+        QCOMPARE(result.kept, restored ? QStringList{} : QStringList{file});
+        QCOMPARE(failureNames(result), QStringList{QStringLiteral("Drive_C/Docs/b.txt")});
+        QCOMPARE(result.failures.front().kind, RestoreFailure::NoPlace);
+    }
+
+    // A link of the user's own on the way (a folder moved elsewhere) is
+    // followed; a link another user made is not.
+    void originalPlacesFollowOnlyTrustedLinks()
+    {
+        const QString real = path(QStringLiteral("moved-docs"));
+        QVERIFY(QDir().mkpath(real));
+        const QString linked = path(QStringLiteral("docs-link"));
+        QVERIFY(QFile::link(real, linked));
+        const QString archive = path(QStringLiteral("linked.zip"));
+        makeArchive(archive,
+                    {{(QStringLiteral("Root") + linked + QStringLiteral("/a.txt")).toUtf8(), "a"}});
+        RestoreRequest request;
+        request.archivePath = archive;
+        request.toOriginalPlaces = true;
+        const RestoreResult result = restoreArchive(request);
+        QVERIFY2(result.whole(), qPrintable(failureNames(result).join(QLatin1Char(' '))));
+        QCOMPARE(readTestFile(real + QStringLiteral("/a.txt")), QByteArray("a"));
+        QVERIFY(QFileInfo(linked).isSymLink());
+
+        if (::geteuid() != 0)
+            return; // only root can give a link to another user
+        const QString foreign = path(QStringLiteral("foreign-link"));
+        QVERIFY(QFile::link(real, foreign));
+        QCOMPARE(::lchown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        makeArchive(
+            archive,
+            {{(QStringLiteral("Root") + foreign + QStringLiteral("/b.txt")).toUtf8(), "b"}});
+        const RestoreResult refused = restoreArchive(request);
+        QCOMPARE(failureNames(refused),
+                 QStringList{QStringLiteral("Root") + foreign + QStringLiteral("/b.txt")});
+        QCOMPARE(refused.failures.front().kind, RestoreFailure::Refused);
+        QVERIFY(!QFileInfo::exists(real + QStringLiteral("/b.txt")));
     }
 
     // Damaged entries, names that lead out and an entry bigger than it says:
