@@ -7,6 +7,7 @@
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/SecretMemory.h"
 #include "core/settings/AutoStart.h"
+#include "core/settings/SuccessNotices.h"
 #include "core/text/Texts.h"
 #include "gui/widgets/Captions.h"
 #include "gui/widgets/Dialogs.h"
@@ -96,6 +97,8 @@ void FrmConfig::buildWidgets()
 {
     m_autoStartBox = new QCheckBox(this);
     m_autoStartBox->setObjectName(QStringLiteral("Check1"));
+    m_successNoticeBox = new QCheckBox(this);
+    m_successNoticeBox->setObjectName(QStringLiteral("CheckSuccessNotice"));
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("Label3"));
@@ -179,6 +182,7 @@ void FrmConfig::buildWidgets()
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_autoStartBox);
+    layout->addWidget(m_successNoticeBox);
     layout->addWidget(m_alertFrame);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -188,6 +192,7 @@ void FrmConfig::loadCaptions()
 {
     setWindowTitle(textOrEmpty(233));
     m_autoStartBox->setText(textOrEmpty(234));
+    m_successNoticeBox->setText(textOrEmpty(463));
     m_banner->setText(textOrEmpty(235));
     m_options[0]->setText(textOrEmpty(246));
     m_options[1]->setText(textOrEmpty(236));
@@ -204,6 +209,7 @@ void FrmConfig::loadCaptions()
 void FrmConfig::loadValues()
 {
     m_autoStartBox->setChecked(m_autoStart.wanted());
+    m_successNoticeBox->setChecked(successNoticesWanted(m_settings));
     const std::optional<int> channel = m_alerts.channel();
     const int chosen = channel && *channel >= 0 && *channel <= 2 ? *channel : 0;
     m_options[chosen]->setChecked(true);
@@ -261,6 +267,8 @@ void FrmConfig::accept()
         if (problem.isEmpty())
             problem = m_alerts.store(info.key, values.at(info.key));
     }
+    if (problem.isEmpty())
+        problem = storeSuccessNoticesWanted(m_settings, m_successNoticeBox->isChecked());
     if (problem.isEmpty())
         problem = m_autoStart.setWanted(m_autoStartBox->isChecked(), m_autoStartCommand);
     if (!problem.isEmpty()) {

@@ -24,9 +24,10 @@ namespace mirtavel::gui {
 
 class Dialogs;
 
-// The settings dialog: automatic start, and how a failed run is announced (no
-// alert, an e-mail through an SMTP server, or a network message), with a
-// button that sends a test e-mail with the values on screen.
+// The settings dialog: automatic start, a desktop notification when a run
+// succeeds, and how a failed run is announced (no alert, an e-mail through an
+// SMTP server, or a network message), with a button that sends a test e-mail
+// with the values on screen.
 class FrmConfig final : public QDialog
 {
     Q_OBJECT
@@ -67,6 +68,7 @@ private:
     MailTransport& m_transport;
 
     QCheckBox* m_autoStartBox = nullptr;
+    QCheckBox* m_successNoticeBox = nullptr;
     QGroupBox* m_alertFrame = nullptr;
     QLabel* m_banner = nullptr;
     QRadioButton* m_options[3] = {};

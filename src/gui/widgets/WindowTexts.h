@@ -23,7 +23,6 @@ enum class WindowText
     UserGuide,        // the help window's caption
     UnreadableJob,    // %1: why
     NoStateIcon,      // %1: the state number
-    RunFailedStatus,  // %1 job, %2 the cause
     LogNotWritten,    // %1 job, %2 the log and why
     State0,           // what the state pictures show, 0 to 5
     State1,

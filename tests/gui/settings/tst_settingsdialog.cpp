@@ -5,6 +5,7 @@
 #include "core/alerts/AlertSettings.h"
 #include "core/alerts/MailTransport.h"
 #include "core/settings/AutoStart.h"
+#include "core/settings/SuccessNotices.h"
 #include "core/text/Texts.h"
 #include "gui/settings/FrmConfig.h"
 
@@ -270,6 +271,25 @@ private slots:
         QVERIFY2(m_dialogs.askedTexts().last().startsWith(ResText(415) + u"cannot create"_s),
                  qPrintable(m_dialogs.askedTexts().last()));
         QVERIFY(dialog().isVisible());
+    }
+
+    // A run that succeeds is announced on the desktop only once the user asks.
+    void successNoticesAreOffUntilSwitchedOn()
+    {
+        auto box = [this] { return control<QCheckBox>(u"CheckSuccessNotice"_s); };
+        QVERIFY(!box()->isChecked());
+        QCOMPARE(box()->text(), ResText(463));
+        save();
+        QVERIFY(!successNoticesWanted(*m_store));
+        m_dialog.reset();
+        box()->setChecked(true);
+        save();
+        QVERIFY(successNoticesWanted(*m_store));
+        m_dialog.reset();
+        QVERIFY(box()->isChecked());
+        box()->setChecked(false);
+        save();
+        QVERIFY(!successNoticesWanted(*m_store));
     }
 
     void testMessageArrives()
