@@ -139,6 +139,8 @@ void MainWindow::startUp()
 {
     m_helpFile = findHelpFile(m_services.programFolder());
 
+    // The choice older versions kept in a file of its own joins the others.
+    moveFormerLanguageSetting(m_services.settings);
     // Only the two languages that have texts count as a choice; anything else
     // would leave every caption empty, so the user is asked again.
     const auto stored = storedLanguage(m_services.settings);
