@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 458> kTextTable{{
+const std::array<TextEntry, 464> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -245,6 +245,9 @@ const std::array<TextEntry, 458> kTextTable{{
     {461, "Resumo da execução: %1"},
     {462, "Backup %1 concluído"},
     {463, "Avisar na área de trabalho quando um backup terminar bem."},
+    {464, "Este campo está vazio: %1"},
+    {465, "smtp.exemplo.com.br"},
+    {466, "voce@exemplo.com.br"},
     {1001, "&File"},
     {1002, "&Settings..."},
     {1003, "&Stand by"},
@@ -483,6 +486,9 @@ const std::array<TextEntry, 458> kTextTable{{
     {1361, "Run summary: %1"},
     {1362, "Backup %1 done"},
     {1363, "Notify on the desktop when a backup succeeds."},
+    {1364, "This box is empty: %1"},
+    {1365, "smtp.example.com"},
+    {1366, "you@example.com"},
 }};
 
 } // namespace mirtavel::text

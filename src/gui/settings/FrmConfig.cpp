@@ -36,6 +36,11 @@ struct SmtpField
     const char* boxName;
 };
 
+constexpr int kRecipientExample = 238;
+constexpr int kMissingBoxText = 464;
+constexpr int kServerExample = 465;
+constexpr int kSenderExample = 466;
+
 constexpr SmtpField kSmtpFields[] = {
     {AlertKey::SmtpServer, 304, "Label1", "Text3"},
     {AlertKey::SmtpUser, 305, "Label2", "Text4"},
@@ -201,6 +206,9 @@ void FrmConfig::loadCaptions()
     m_netSendTarget->setAccessibleName(plainCaption(textOrEmpty(237)));
     for (int i = 0; i < 5; ++i)
         m_smtpLabels[i]->setText(textOrEmpty(kSmtpFields[i].labelText));
+    m_recipient->setPlaceholderText(textOrEmpty(kRecipientExample));
+    m_smtpBoxes[0]->setPlaceholderText(textOrEmpty(kServerExample));
+    m_smtpBoxes[3]->setPlaceholderText(textOrEmpty(kSenderExample));
     m_testButton->setText(textOrEmpty(410));
     m_save->setText(textOrEmpty(144));
     m_cancel->setText(textOrEmpty(141));
@@ -213,7 +221,9 @@ void FrmConfig::loadValues()
     const std::optional<int> channel = m_alerts.channel();
     const int chosen = channel && *channel >= 0 && *channel <= 2 ? *channel : 0;
     m_options[chosen]->setChecked(true);
-    m_recipient->setText(m_alerts.shown(AlertKey::Email));
+    // An example is a placeholder: saved as it stood, it would be taken for an address.
+    m_recipient->setText(m_alerts.isStored(AlertKey::Email) ? m_alerts.shown(AlertKey::Email)
+                                                            : QString());
     m_netSendTarget->setText(m_alerts.shown(AlertKey::NetSend));
     for (int i = 0; i < 5; ++i)
         m_smtpBoxes[i]->setText(m_alerts.shown(kSmtpFields[i].key));
@@ -247,13 +257,38 @@ std::map<AlertKey, QString> FrmConfig::typedValues() const
     return values;
 }
 
+QLineEdit* FrmConfig::missingMailBox() const
+{
+    if (selectedChannel() != AlertChannel::Email)
+        return nullptr;
+    for (QLineEdit* box : {m_recipient, m_smtpBoxes[0], m_smtpBoxes[3]}) {
+        if (box->text().trimmed().isEmpty())
+            return box;
+    }
+    return nullptr;
+}
+
+QString FrmConfig::boxName(const QLineEdit* box) const
+{
+    QString name = box == m_recipient ? textOrEmpty(236) : QString();
+    for (int i = 0; i < 5; ++i) {
+        if (box == m_smtpBoxes[i])
+            name = m_smtpLabels[i]->text();
+    }
+    name = plainCaption(name);
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name.trimmed();
+}
+
 void FrmConfig::accept()
 {
-    if (selectedChannel() == AlertChannel::Email &&
-        (m_recipient->text().trimmed().isEmpty() || m_smtpBoxes[0]->text().trimmed().isEmpty() ||
-         m_smtpBoxes[3]->text().trimmed().isEmpty())) {
-        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(309),
+    if (QLineEdit* missing = missingMailBox()) {
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(),
+                          textOrEmpty(309) + QLatin1String("\n\n") +
+                              textOrEmpty(kMissingBoxText).arg(boxName(missing)),
                           QMessageBox::Ok);
+        missing->setFocus();
         return;
     }
     // Nothing is stored unless every value can be.

@@ -57,6 +57,10 @@ private:
     AlertChannel selectedChannel() const;
     void applyChannelLayout();
     std::map<AlertKey, QString> typedValues() const;
+    // The first box an e-mail alert cannot do without that is empty, if any.
+    QLineEdit* missingMailBox() const;
+    // A box as its caption names it.
+    QString boxName(const QLineEdit* box) const;
     void sendTestMessage();
     void showTestOutcome(const AlertOutcome& outcome, const QString& recipient);
 

@@ -119,7 +119,11 @@ private slots:
         QCOMPARE(dialog().windowTitle(), ResText(233));
         QVERIFY(control<QCheckBox>(u"Check1"_s)->isChecked());
         QVERIFY(control<QRadioButton>(u"Option1"_s)->isChecked());
-        QCOMPARE(control(u"Text1"_s)->text(), ResText(238));
+        // Examples are placeholders, never values that would be saved.
+        QCOMPARE(control(u"Text1"_s)->text(), QString());
+        QCOMPARE(control(u"Text1"_s)->placeholderText(), ResText(238));
+        QCOMPARE(control(u"Text3"_s)->placeholderText(), ResText(465));
+        QCOMPARE(control(u"Text6"_s)->placeholderText(), ResText(466));
         QCOMPARE(control(u"Text2"_s)->text(), ResText(239));
         QCOMPARE(control(u"Text7"_s)->text(), u"25"_s);
         for (const QString& box : {u"Text3"_s, u"Text4"_s, u"Text5"_s, u"Text6"_s})
@@ -197,18 +201,25 @@ private slots:
     void incompleteEmailSetupIsRefused_data()
     {
         QTest::addColumn<QString>("box");
-        QTest::newRow("recipient") << u"Text1"_s;
-        QTest::newRow("server of blanks") << u"Text3"_s;
-        QTest::newRow("sender") << u"Text6"_s;
+        QTest::addColumn<int>("caption"); // the text that names the box
+        QTest::newRow("recipient") << u"Text1"_s << 236;
+        QTest::newRow("server of blanks") << u"Text3"_s << 304;
+        QTest::newRow("sender") << u"Text6"_s << 307;
     }
     void incompleteEmailSetupIsRefused()
     {
         QFETCH(QString, box);
+        QFETCH(int, caption);
         typeMailSetup(25, QString(), QString());
         type(box, u"   "_s);
         m_dialogs.answers.push_back(QMessageBox::Ok);
         save();
-        QCOMPARE(m_dialogs.askedTexts(), QStringList{ResText(309)});
+        // The message names the empty box, as its caption does.
+        QString name = ResText(caption);
+        while (name.endsWith(u'.'))
+            name.chop(1);
+        QCOMPARE(m_dialogs.askedTexts(),
+                 QStringList{ResText(309) + u"\n\n"_s + ResText(464).arg(name.trimmed())});
         QCOMPARE(m_dialogs.asked.front().icon, QMessageBox::Warning);
         QVERIFY(dialog().isVisible());
         QCOMPARE(control(box)->text(), u"   "_s);
@@ -249,7 +260,8 @@ private slots:
         setDefaultLang(kPortuguese);
         QCOMPARE(dialog().windowTitle(), ResText(233));
         QVERIFY(control<QRadioButton>(u"Option1"_s)->isChecked());
-        QCOMPARE(control(u"Text1"_s)->text(), ResText(238));
+        QCOMPARE(control(u"Text1"_s)->text(), QString());
+        QCOMPARE(control(u"Text1"_s)->placeholderText(), ResText(238));
         QCOMPARE(control(u"Text3"_s)->text(), QString());
     }
 
