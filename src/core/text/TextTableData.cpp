@@ -4,7 +4,7 @@
 
 namespace mirtavel::text {
 
-const std::array<TextEntry, 464> kTextTable{{
+const std::array<TextEntry, 468> kTextTable{{
     {101, "&Arquivo"},
     {102, "&Configurar..."},
     {103, "&Stand by"},
@@ -248,6 +248,8 @@ const std::array<TextEntry, 464> kTextTable{{
     {464, "Este campo está vazio: %1"},
     {465, "smtp.exemplo.com.br"},
     {466, "voce@exemplo.com.br"},
+    {467, "Repita a senha"},
+    {468, "As duas senhas digitadas não são iguais. Digite a senha de novo."},
     {1001, "&File"},
     {1002, "&Settings..."},
     {1003, "&Stand by"},
@@ -489,6 +491,8 @@ const std::array<TextEntry, 464> kTextTable{{
     {1364, "This box is empty: %1"},
     {1365, "smtp.example.com"},
     {1366, "you@example.com"},
+    {1367, "Password again"},
+    {1368, "The two passwords typed differ. Type the password again."},
 }};
 
 } // namespace mirtavel::text

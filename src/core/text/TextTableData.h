@@ -11,6 +11,6 @@ struct TextEntry
 };
 
 // Sorted by number.
-extern const std::array<TextEntry, 464> kTextTable;
+extern const std::array<TextEntry, 468> kTextTable;
 
 } // namespace mirtavel::text
