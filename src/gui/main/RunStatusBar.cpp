@@ -116,6 +116,9 @@ void RunStatusBar::showLastRun()
         return;
     const auto& [nome, outcome] = *m_lastRun;
     QString said = QStringLiteral("%1: %2").arg(nome, runSummaryLine(outcome, defaultLang()));
+    // Why the job file could not be written is in no log line the summary quotes.
+    if (outcome.saveFailed && !outcome.saveError.isEmpty())
+        said += QLatin1String("  ") + outcome.saveError;
     if (!outcome.logFailure.isEmpty())
         said += QLatin1String("  ") +
                 windowText(WindowText::LogNotWritten).arg(nome, outcome.logFailure);
