@@ -64,15 +64,21 @@ def main():
         s.click(s.find(name="Close", role="menu item", showing=True, root=viewer))
 
         # Jobs made and deleted on the command line show in the grid without a click.
+        def names():
+            try:
+                return [row[0] for row in s.table_rows(grid)]
+            except Exception:  # a row redrawn while it was read
+                return None
+
         made = s.run_cli("--home", s.program_folder, "new", "Cli", "--copy", s.path("dest"),
                          "--folder", source, "--manual")
         assert made.returncode == 0, made.stderr
-        s.wait_for(lambda: [row[0] for row in s.table_rows(grid)] == ["Cli", "Docs", "Usb"],
+        s.wait_for(lambda: names() == ["Cli", "Docs", "Usb"],
                    "the job made on the command line in the grid", timeout=5)
         s.screenshot("job-made-by-cli")
         deleted = s.run_cli("--home", s.program_folder, "delete", "Cli")
         assert deleted.returncode == 0, deleted.stderr
-        s.wait_for(lambda: [row[0] for row in s.table_rows(grid)] == ["Docs", "Usb"],
+        s.wait_for(lambda: names() == ["Docs", "Usb"],
                    "the job deleted on the command line gone from the grid", timeout=5)
         s.quit()
 
