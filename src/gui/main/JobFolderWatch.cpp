@@ -3,7 +3,6 @@
 #include "core/jobs/JobFile.h"
 
 #include <QFileInfo>
-#include <QSet>
 
 namespace mirtavel::gui {
 
@@ -33,22 +32,17 @@ void JobFolderWatch::settled()
 
 void JobFolderWatch::watchJobFiles()
 {
-    // A file replaced whole (as the program and most editors save) is a new
-    // file: the watch follows the names, not the files it had.
     if (m_watcher.directories().isEmpty() && QFileInfo(m_files.folder()).isDir())
         m_watcher.addPath(m_files.folder());
-    QSet<QString> wanted;
+    // A file replaced whole (as the program and most editors save) is a new
+    // file that a watch on the old one would miss: every name is watched anew.
+    if (const QStringList watched = m_watcher.files(); !watched.isEmpty())
+        m_watcher.removePaths(watched);
+    QStringList wanted;
     for (const QString& name : m_files.list())
-        wanted.insert(m_files.pathOf(name));
-    const QStringList watched = m_watcher.files();
-    for (const QString& path : watched) {
-        if (!wanted.contains(path))
-            m_watcher.removePath(path);
-    }
-    for (const QString& path : std::as_const(wanted)) {
-        if (!watched.contains(path))
-            m_watcher.addPath(path);
-    }
+        wanted << m_files.pathOf(name);
+    if (!wanted.isEmpty())
+        m_watcher.addPaths(wanted);
 }
 
 } // namespace mirtavel::gui

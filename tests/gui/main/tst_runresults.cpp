@@ -120,6 +120,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(cell(grid, QStringLiteral("Beta"), 4),
                                       QString::fromLatin1(hora), kGridWaitMs);
         }
+        // The file that took its place is watched in turn.
+        beta.agenda = "Manual=False\nHora=21:10:00\n";
+        QVERIFY(f.writeJob(QStringLiteral("Beta"), beta.text()));
+        QTRY_COMPARE_WITH_TIMEOUT(cell(grid, QStringLiteral("Beta"), 4), QStringLiteral("21:10"),
+                                  kGridWaitMs);
 
         QVERIFY(QFile::remove(f.files.pathOf(QStringLiteral("Alpha.mvj"))));
         QTRY_COMPARE_WITH_TIMEOUT(names(grid), QStringList{QStringLiteral("Beta")}, kGridWaitMs);
