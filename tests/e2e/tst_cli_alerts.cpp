@@ -97,7 +97,7 @@ private slots:
 
         m_lang = u"C.UTF-8"_s;
         QCOMPARE(cli({u"lang"_s, u"pt"_s}).exitCode, 0);
-        QVERIFY(settingsFile(u"Mirtavel.ini"_s).contains("[Lang]\r\nDefaultLang=0\r\n"));
+        QVERIFY(settingsFile(u"mirtavel.ini"_s).contains("[Lang]\r\nDefaultLang=0\r\n"));
         QCOMPARE(cli({u"lang"_s}).out, u"pt (0), stored\n"_s);
         QVERIFY(cli({u"alerts"_s, u"show"_s}).out.contains(u"BackUp automático"_s));
         QCOMPARE(cli({u"lang"_s, u"fr"_s}).exitCode, 64);

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -49,9 +50,12 @@ class TestCliRun : public QObject, private CliFolders
 private:
     QStringList logMessages(const QString& job) const
     {
+        // Each run's summary is tested on its own (runsEndWithTheirSummary).
         QStringList messages;
-        for (const QString& line : cli({"log", job}).out.split('\n', Qt::SkipEmptyParts))
-            messages << line.section('\t', 2);
+        for (const QString& line : cli({"log", job}).out.split('\n', Qt::SkipEmptyParts)) {
+            if (!line.section('\t', 2).startsWith("Run summary: "))
+                messages << line.section('\t', 2);
+        }
         return messages;
     }
 
@@ -315,6 +319,37 @@ private slots:
         QVERIFY(fresh > 0);
         QVERIFY2(fresh < files, "the run ended before the signal came");
         QCOMPARE(cli({"show", "Big"}).out, recorded);
+    }
+    // The log of a run ends with the words the run printed, in the language in
+    // force; the command line prints them in English whatever the language.
+    void runsEndWithTheirSummary_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("summary"); // the log's last line, a regular expression
+        QTest::newRow("English") << "900"
+                                 << "^information\tRun summary: done; saved 1 file \\(5 Bytes\\); "
+                                    "took \\d+\\.\\d s$";
+        QTest::newRow("Portuguese") << "0"
+                                    << "^information\tResumo da execução: concluído; salvou 1 "
+                                       "arquivo \\(5 Bytes\\); levou \\d+\\.\\d s$";
+    }
+    void runsEndWithTheirSummary()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, summary);
+        writeTestFile(m_temp->filePath("config/mirtavel/Mirtavel.ini"),
+                      "[Lang]\nDefaultLang=" + language.toUtf8() + "\n");
+        writeTestFile(home() + "/J.mvj", jobText("J", dest(), src() + "/a.txt", "file"));
+        const CliRun run = cli({"run", "J"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith("J: done\n  saved 1 file (5 Bytes); took "),
+                 qPrintable(run.out));
+        const QStringList lines = cli({"log", "J"}).out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QString last = lines.last().section('\t', 1);
+        QVERIFY2(QRegularExpression(summary).match(last).hasMatch(), qPrintable(last));
+        const QString took = run.out.section("took ", 1).section('\n', 0, 0);
+        QVERIFY2(last.endsWith(took), qPrintable(took));
     }
 };
 

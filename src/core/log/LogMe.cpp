@@ -111,4 +111,16 @@ bool LogMe::SaveToLog(const QString& message, const QString& backUpName, int log
     }
 }
 
+bool LogMe::SaveRunSummary(const QString& message, const QString& backUpName) noexcept
+{
+    if (LOGLevelAtual == 0)
+        return false;
+    try {
+        const QString path = logPath(backUpName);
+        return !path.isEmpty() && append(path, message, kLogInformation);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace mirtavel

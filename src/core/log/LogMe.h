@@ -35,6 +35,11 @@ public:
     bool SaveToLog(const QString& message, const QString& backUpName, int logType,
                    int saveType = kSaveAppend) noexcept;
 
+    // Appends the line that sums a run up, as information, at every level that
+    // keeps a log: a log of errors and warnings alone still says how each run
+    // ended. Not counted among the entries asked for.
+    bool SaveRunSummary(const QString& message, const QString& backUpName) noexcept;
+
     // The path of a job's log, or an empty text for a name that would leave the
     // program folder.
     QString logPath(const QString& backUpName) const;

@@ -7,6 +7,7 @@
 #include "core/engines/sources/EngineContext.h"
 #include "core/engines/zip/ZipEngine.h"
 #include "core/feedback/RunFeedback.h"
+#include "core/feedback/RunOutcomeText.h"
 #include "core/jobs/JobFile.h"
 #include "core/jobs/JobFileText.h"
 #include "core/jobs/JobName.h"
@@ -34,6 +35,7 @@ constexpr int kEndText = 251;
 constexpr int kInvalidMediaText = 255;
 constexpr int kDestinationFailedText = 270;
 constexpr int kStepFailedText = 280;
+constexpr int kSummaryText = 461;
 constexpr int kArchiveWaitSeconds = 15;
 constexpr unsigned long kLockPollMilliseconds = 200;
 
@@ -296,6 +298,13 @@ public:
             outcome.milliseconds = elapsed.elapsed();
         outcome.errors = s.log.askedCount(kLogError);
         outcome.warnings = s.log.askedCount(kLogWarning);
+        // The log's last line says what the run did; one stopped before it
+        // began has none.
+        if (elapsed.isValid())
+            aside([&] {
+                const QString line = runSummaryLine(outcome, defaultLang());
+                s.log.SaveRunSummary(textOrEmpty(kSummaryText).arg(line), name);
+            });
         outcome.logFailure = s.log.writeFailure();
         aside([&] { s.feedback.runEnded(name, outcome); });
         return outcome;

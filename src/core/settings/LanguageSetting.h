@@ -7,9 +7,12 @@
 
 namespace mirtavel {
 
-// Where the language choice is kept: application "Mirtavel", section "Lang",
-// key "DefaultLang", the offset in decimal.
+// Where the language choice is kept: application "mirtavel" (the file of the
+// program's other choices), section "Lang", key "DefaultLang", the offset in
+// decimal. Older versions kept it under "Mirtavel", a second file whose name
+// differs in case alone; a choice found only there is still read.
 QString languageApplication();
+QString formerLanguageApplication();
 QString languageSection();
 QString languageKey();
 
@@ -20,7 +23,13 @@ std::optional<std::int16_t> storedLanguage(const SettingsStore& store);
 // The stored offset, else the one of the user's locale (which is not stored).
 std::int16_t languageInForce(const SettingsStore& store);
 
-// Stores the offset in decimal; an empty text on success, else the reason.
+// Stores the offset in decimal, and takes it out of the former file (which
+// goes once nothing else is left in it); an empty text on success, else the
+// reason.
 QString storeLanguage(SettingsStore& store, std::int16_t offset);
+
+// Moves a choice found only in the former file to its place. Nothing is
+// removed before it is stored; an empty text on success, else the reason.
+QString moveFormerLanguageSetting(SettingsStore& store);
 
 } // namespace mirtavel

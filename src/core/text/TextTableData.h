@@ -11,6 +11,6 @@ struct TextEntry
 };
 
 // Sorted by number.
-extern const std::array<TextEntry, 454> kTextTable;
+extern const std::array<TextEntry, 512> kTextTable;
 
 } // namespace mirtavel::text

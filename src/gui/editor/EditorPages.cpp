@@ -134,6 +134,7 @@ void CommentBox::cutToLength()
 ZipOptionsPage::ZipOptionsPage(QWidget* parent) : QWidget(parent)
 {
     constexpr int kCommentLength = 250;
+    constexpr int kConfirmText = 467; // "Password again"
     auto* layout = pageLayout(this);
     layout->addWidget(makeExplanation(pageIcon("package-x-generic", QStyle::SP_DialogSaveButton),
                                       text(166), this));
@@ -150,13 +151,24 @@ ZipOptionsPage::ZipOptionsPage(QWidget* parent) : QWidget(parent)
     showPassword->setToolTip(editorText(EditorText::ShowPasswordTip));
     setAccessibleCaption(showPassword, editorText(EditorText::ShowPassword));
     // Shown only while the button is held, and masked again on release.
-    connect(showPassword, &QToolButton::pressed, this,
-            [this] { passwordBox->setEchoMode(QLineEdit::Normal); });
-    connect(showPassword, &QToolButton::released, this,
-            [this] { passwordBox->setEchoMode(QLineEdit::Password); });
+    connect(showPassword, &QToolButton::pressed, this, [this] {
+        passwordBox->setEchoMode(QLineEdit::Normal);
+        confirmBox->setEchoMode(QLineEdit::Normal);
+    });
+    connect(showPassword, &QToolButton::released, this, [this] {
+        passwordBox->setEchoMode(QLineEdit::Password);
+        confirmBox->setEchoMode(QLineEdit::Password);
+    });
+    confirmBox = new QLineEdit(this);
+    confirmBox->setObjectName(QStringLiteral("confirmBox"));
+    confirmBox->setEchoMode(QLineEdit::Password);
+    confirmBox->setPlaceholderText(text(kConfirmText));
+    setAccessibleCaption(confirmBox, text(kConfirmText));
+    connect(confirmBox, &QLineEdit::textEdited, this, [] { keepSecretsOutOfDumps(); });
     passwordRow->addWidget(passwordBox, 1);
     passwordRow->addWidget(showPassword);
     layout->addLayout(passwordRow);
+    layout->addWidget(confirmBox);
     layout->addSpacing(layout->spacing() * 2);
 
     layout->addWidget(makeExplanation(QIcon(), text(194), this));

@@ -70,6 +70,8 @@ public:
     void updateLevelLabels();
 
     QLineEdit* passwordBox;
+    // The password typed again: a typing mistake would lock the archive for good.
+    QLineEdit* confirmBox;
     QToolButton* showPassword;
     CommentBox* commentBox;
     QSlider* levelSlider;

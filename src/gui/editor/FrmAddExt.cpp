@@ -37,7 +37,11 @@ FrmAddExt::FrmAddExt(SourcesPage& sources, Dialogs& dialogs, const QString& base
     auto* baseLabel = new QLabel(text(218), this);
     m_baseFolder = new QLineEdit(baseFolder, this);
     m_baseFolder->setObjectName(QStringLiteral("baseFolder"));
+    // Chosen with the button beside it: the box looks as read-only as it is.
     m_baseFolder->setReadOnly(true);
+    QPalette readOnly = m_baseFolder->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    m_baseFolder->setPalette(readOnly);
     m_baseFolder->setMinimumWidth(m_baseFolder->fontMetrics().averageCharWidth() * 40);
     setAccessibleCaption(m_baseFolder, text(218));
     baseLabel->setBuddy(m_baseFolder);

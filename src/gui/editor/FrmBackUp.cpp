@@ -31,6 +31,7 @@ namespace mirtavel::gui {
 namespace {
 constexpr qreal kBannerPoints = 18;
 constexpr int kPageCount = 6;
+constexpr int kPasswordsDifferText = 468;
 } // namespace
 
 FrmBackUp::FrmBackUp(const QString& nomeEdit, const EditorServices& services, QWidget* parent)
@@ -165,7 +166,7 @@ void FrmBackUp::next()
         if (nameRefused())
             return;
     }
-    if (from == kZipPage && passwordTooShort())
+    if (from == kZipPage && (passwordTooShort() || passwordsDiffer()))
         return;
     if (to == kDestinationPage && isCopy() && m_destination->destinationBox->text().isEmpty())
         m_destination->destinationBox->setText(defaultDestination());
@@ -221,6 +222,16 @@ bool FrmBackUp::nameRefused()
     message(QMessageBox::Warning, editorText(EditorText::NameCannotBeFileName).arg(name));
     if (m_passo == kGeneralPage)
         m_general->nameBox->setFocus();
+    return true;
+}
+
+bool FrmBackUp::passwordsDiffer()
+{
+    if (m_zip->passwordBox->text() == m_zip->confirmBox->text())
+        return false;
+    message(QMessageBox::Warning, text(kPasswordsDifferText));
+    m_zip->confirmBox->clear();
+    m_zip->confirmBox->setFocus();
     return true;
 }
 

@@ -85,6 +85,8 @@ private:
     QString defaultDestination() const;
     bool nameRefused();
     bool passwordTooShort();
+    // The password and its repetition differ: said, and the repetition cleared.
+    bool passwordsDiffer();
     void warnIfDestinationInsideSource();
     SerialDateTime horaFromPages() const;
     BackUpJob keptRuns() const;

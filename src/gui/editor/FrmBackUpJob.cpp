@@ -99,6 +99,7 @@ void FrmBackUp::fillPages(const BackUpJob& job)
     selectIfOffered(m_schedule->intervalList, job.ScheduleInterval);
     (job.ScheduleType != kFalse ? m_schedule->byInterval : m_schedule->byTime)->setChecked(true);
     m_zip->passwordBox->setText(job.Senha);
+    m_zip->confirmBox->setText(job.Senha);
     for (int day = 1; day <= 7; ++day)
         m_schedule->weekdays[day - 1]->setCheckState(GetCHK(job.weekdayFlag(day)));
     for (int i = 0; i < kSlotCount; ++i) {
@@ -184,6 +185,8 @@ void FrmBackUp::save()
         return;
     }
     if (nameRefused())
+        return;
+    if (!isCopy() && passwordsDiffer())
         return;
     // A job is saved under its name: when that is not the file it was opened
     // from (a file copied by hand keeps the Nome of its original), the file of

@@ -231,7 +231,8 @@ void SourcesPage::addFile()
     if (!roomForSource())
         return;
     const QString file =
-        m_dialogs.openFile(window(), text(202), QDir::currentPath(), addFileFilters()).trimmed();
+        m_dialogs.openFile(window(), text(202), m_platform.homeFolder(), addFileFilters())
+            .trimmed();
     if (!file.isEmpty())
         AdBK(file, QStringLiteral("file"));
 }

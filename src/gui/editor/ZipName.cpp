@@ -15,7 +15,8 @@ QString TrimNull(const QString& text)
 
 QString GetZIPName(Dialogs& dialogs, QWidget* parent, const QString& documentsFolder)
 {
-    const QString start = documentsFolder.isEmpty() ? QDir::currentPath() : documentsFolder;
+    // Never the folder the program was started in: the user's own.
+    const QString start = documentsFolder.isEmpty() ? QDir::homePath() : documentsFolder;
     // A save dialog: the archive usually does not exist yet.
     QString name =
         TrimNull(dialogs.saveFile(parent, text(230), start, QStringLiteral(".ZIP (*.zip)")));

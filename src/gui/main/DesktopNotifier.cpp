@@ -1,6 +1,8 @@
 #include "gui/main/DesktopNotifier.h"
 
+#include "core/feedback/RunOutcomeText.h"
 #include "core/schedule/RunSequence.h"
+#include "core/text/Texts.h"
 #include "gui/widgets/WindowTexts.h"
 
 #include <QDBusConnection>
@@ -17,9 +19,10 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr int kServerDecidesTimeout = -1;
+constexpr int kDoneText = 462; // "Backup %1 done"
 } // namespace
 
-std::optional<RunFailureNotice> failureNotice(const QString& nome, const RunOutcome& outcome)
+std::optional<RunNotice> failureNotice(const QString& nome, const RunOutcome& outcome)
 {
     if (outcome.stopped || !outcome.due)
         return std::nullopt;
@@ -35,7 +38,15 @@ std::optional<RunFailureNotice> failureNotice(const QString& nome, const RunOutc
         reason = windowText(WindowText::ErrorLines).arg(outcome.errors);
     else
         return std::nullopt;
-    return RunFailureNotice{windowText(WindowText::RunFailedSummary).arg(nome), reason};
+    return RunNotice{windowText(WindowText::RunFailedSummary).arg(nome), reason, true};
+}
+
+std::optional<RunNotice> successNotice(const QString& nome, const RunOutcome& outcome)
+{
+    if (!outcome.due || outcome.failed() || failureNotice(nome, outcome))
+        return std::nullopt;
+    return RunNotice{textOrEmpty(kDoneText).arg(nome), runSummaryLine(outcome, defaultLang()),
+                     false};
 }
 
 DBusNotifier::DBusNotifier(QObject* parent) : DesktopNotifier(parent)
@@ -47,16 +58,19 @@ DBusNotifier::DBusNotifier(QObject* parent) : DesktopNotifier(parent)
                 SLOT(onClosed(uint, uint)));
 }
 
-void DBusNotifier::notify(const QString& nome, const RunFailureNotice& notice)
+void DBusNotifier::notify(const QString& nome, const RunNotice& notice)
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QStringList actions{QStringLiteral("default"), windowText(WindowText::OpenLog)};
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    // Freedesktop urgencies: 0 low, 1 normal.
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(notice.failed ? 1 : 0));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("mirtavel"));
     // Servers may read the body as markup: a job name is data, never markup.
-    call << QStringLiteral("Mirtavel") << 0u << QStringLiteral("dialog-warning") << notice.summary
+    const QString icon =
+        notice.failed ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-information");
+    call << QStringLiteral("Mirtavel") << 0u << icon << notice.summary
          << notice.body.toHtmlEscaped() << actions << hints << kServerDecidesTimeout;
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);

@@ -8,6 +8,7 @@
 #include "gui/widgets/WindowTexts.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
@@ -141,6 +142,7 @@ void JobGrid::LoadBackUps()
     // Hidden while the rows go in, so a long list neither flickers nor lays out per row.
     setUpdatesEnabled(false);
     const QString selected = selectedNome();
+    const int scrolled = verticalScrollBar()->value();
     clear();
     QList<QTreeWidgetItem*> items;
     for (const JobRow& row : loadJobRows(m_files))
@@ -149,6 +151,9 @@ void JobGrid::LoadBackUps()
     applySort();
     if (!selected.isEmpty())
         selectNome(selected);
+    // A redraw the user did not ask for leaves the list where it was.
+    doItemsLayout();
+    verticalScrollBar()->setValue(scrolled);
     setUpdatesEnabled(true);
 }
 

@@ -5,11 +5,13 @@
 #include "core/settings/AutoStart.h"
 #include "core/settings/LanguageSetting.h"
 #include "core/settings/SettingsStore.h"
+#include "core/settings/SuccessNotices.h"
 #include "core/text/Texts.h"
 #include "gui/about/HelpWindow.h"
 #include "gui/log/FrmLOGView.h"
 #include "gui/main/DesktopNotifier.h"
 #include "gui/main/GridColumns.h"
+#include "gui/main/JobFolderWatch.h"
 #include "gui/main/JobGrid.h"
 #include "gui/main/MainActions.h"
 #include "gui/main/RunStatusBar.h"
@@ -138,6 +140,8 @@ void MainWindow::startUp()
 {
     m_helpFile = findHelpFile(m_services.programFolder());
 
+    // The choice older versions kept in a file of its own joins the others.
+    moveFormerLanguageSetting(m_services.settings);
     // Only the two languages that have texts count as a choice; anything else
     // would leave every caption empty, so the user is asked again.
     const auto stored = storedLanguage(m_services.settings);
@@ -158,6 +162,9 @@ void MainWindow::startUp()
         show();
     m_services.autoStart.applyAtStartup(m_services.autoStartCommand);
     m_services.runtime.start();
+    // Jobs made, changed or deleted by other programs show without a click.
+    auto* watch = new JobFolderWatch(m_services.files, this);
+    connect(watch, &JobFolderWatch::changed, this, &MainWindow::DrawGRID);
 }
 
 void MainWindow::fitToGrid()
@@ -217,6 +224,9 @@ void MainWindow::onRunFinished(const JobRun& run)
 {
     if (const auto notice = failureNotice(run.nome, run.outcome))
         m_services.notifier.notify(run.nome, *notice);
+    else if (const auto done = successNotice(run.nome, run.outcome);
+             done && successNoticesWanted(m_services.settings))
+        m_services.notifier.notify(run.nome, *done);
 }
 
 QString MainWindow::logPathOf(const QString& nome) const
@@ -307,6 +317,7 @@ void MainWindow::switchLanguage(std::int16_t offset)
     storeLanguage(m_services.settings, offset);
     followLanguageInQt(offset);
     NomeiaMenus();
+    m_status->showLastRun();
     DrawGRID();
     // The windows that stay open speak the new language too.
     if (m_help)

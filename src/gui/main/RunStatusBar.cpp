@@ -1,6 +1,8 @@
 #include "gui/main/RunStatusBar.h"
 
+#include "core/feedback/RunOutcomeText.h"
 #include "core/text/FormatSize.h"
+#include "core/text/Texts.h"
 #include "gui/widgets/WindowTexts.h"
 
 #include <QLabel>
@@ -104,18 +106,23 @@ void RunStatusBar::runEnds()
 
 void RunStatusBar::showRunResult(const QString& nome, const RunOutcome& outcome)
 {
-    QStringList said;
-    if (outcome.failed() && !outcome.stopped) {
-        const QString cause = !outcome.failure.isEmpty() ? outcome.failure
-                              : outcome.mediaFailed      ? windowText(WindowText::MediaFailed)
-                              : outcome.saveFailed       ? outcome.saveError
-                                                         : windowText(WindowText::ArchiveFailed);
-        said << windowText(WindowText::RunFailedStatus).arg(nome, cause);
-    }
+    m_lastRun.emplace(nome, outcome);
+    showLastRun();
+}
+
+void RunStatusBar::showLastRun()
+{
+    if (!m_lastRun)
+        return;
+    const auto& [nome, outcome] = *m_lastRun;
+    QString said = QStringLiteral("%1: %2").arg(nome, runSummaryLine(outcome, defaultLang()));
+    // Why the job file could not be written is in no log line the summary quotes.
+    if (outcome.saveFailed && !outcome.saveError.isEmpty())
+        said += QLatin1String("  ") + outcome.saveError;
     if (!outcome.logFailure.isEmpty())
-        said << windowText(WindowText::LogNotWritten).arg(nome, outcome.logFailure);
-    if (!said.isEmpty())
-        ShowStatus(said.join(QLatin1String("  ")));
+        said += QLatin1String("  ") +
+                windowText(WindowText::LogNotWritten).arg(nome, outcome.logFailure);
+    ShowStatus(said);
 }
 
 bool RunStatusBar::isShowingProgress() const

@@ -3,6 +3,8 @@
 #include "gui/runtime/GuiFeedback.h"
 
 #include <QStatusBar>
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QProgressBar;
@@ -25,9 +27,12 @@ public:
     void runBegins(const QString& nome);
     void showProgress(const RunProgress& progress);
     void runEnds();
-    // After a run: a failed run names the job and the cause, and a log that
-    // could not be written is said; other runs leave the status as it is.
+    // After a run, until the next one: the job and what its run did in one
+    // sentence, as its log's last line says it, and a log that could not be
+    // written.
     void showRunResult(const QString& nome, const RunOutcome& outcome);
+    // The last run's sentence again, in the language now in force.
+    void showLastRun();
     bool isShowingProgress() const;
     QString progressText() const;
     QProgressBar* progressBar() const { return m_bar; }
@@ -38,6 +43,7 @@ private:
     QLabel* m_progressText;
     QProgressBar* m_bar;
     QString m_nome;
+    std::optional<std::pair<QString, RunOutcome>> m_lastRun;
 };
 
 } // namespace mirtavel::gui

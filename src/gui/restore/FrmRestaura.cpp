@@ -305,6 +305,7 @@ void FrmRestaura::openArchive(const QString& path)
     if (isWorking())
         return;
     m_reader.close();
+    forgetPassword();
     m_archivePath = path;
     m_settings.setValue(layoutApplication(), kFilesSection, kLastArchiveKey, path);
     if (m_reader.open(path) != 0) {
@@ -333,13 +334,23 @@ bool FrmRestaura::askPassword(SecretBytes& password)
 {
     if (!m_reader.anyEncrypted())
         return true;
-    std::optional<QString> typed = m_dialogs.password(this, windowTitle(), textOrEmpty(402));
-    if (!typed)
-        return false;
-    keepSecretsOutOfDumps();
-    password = SecretBytes::fromText(*typed);
-    wipeText(*typed);
+    if (!m_passwordKnown) {
+        std::optional<QString> typed = m_dialogs.password(this, windowTitle(), textOrEmpty(402));
+        if (!typed)
+            return false;
+        keepSecretsOutOfDumps();
+        m_password = SecretBytes::fromText(*typed);
+        m_passwordKnown = true;
+        wipeText(*typed);
+    }
+    password = SecretBytes(m_password.data(), m_password.size());
     return true;
+}
+
+void FrmRestaura::forgetPassword()
+{
+    m_password.clear();
+    m_passwordKnown = false;
 }
 
 // A chosen folder brings everything below it.
@@ -353,8 +364,9 @@ QStringList FrmRestaura::selectedEntries() const
 
 void FrmRestaura::extract(bool selectedOnly)
 {
+    // The last folder used, else the user's own: never the program's folder.
     const QString stored =
-        m_settings.value(layoutApplication(), kFilesSection, kExtractKey, m_programFolder);
+        m_settings.value(layoutApplication(), kFilesSection, kExtractKey, QDir::homePath());
     const QString folder = m_dialogs.chooseFolder(this, textOrEmpty(200), stored);
     if (folder.isEmpty())
         return;
@@ -409,6 +421,7 @@ void FrmRestaura::testArchive()
 void FrmRestaura::closeArchive()
 {
     m_reader.close();
+    forgetPassword();
     m_archivePath.clear();
     for (QLabel* panel : m_panels)
         panel->clear();
@@ -459,6 +472,9 @@ void FrmRestaura::finishTask()
     delete m_worker;
     m_worker = nullptr;
     m_request.password.clear(); // kept no longer than its task
+    // A password that did not open every entry may be the wrong one: asked again.
+    if (!m_result.cancelled && !m_result.whole())
+        forgetPassword();
     m_progress->setVisible(false);
     m_cancel->setVisible(false);
     m_panels[0]->setText(m_result.errorText.isEmpty() || m_result.cancelled

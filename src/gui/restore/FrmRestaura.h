@@ -77,7 +77,11 @@ private:
     void restoreToOriginalPlaces();
     void testArchive();
     void closeArchive();
+    // The open archive's password into `password`: asked the first time an
+    // action needs it, then kept until the archive is closed or a task with it
+    // fails. False when the user cancelled.
     bool askPassword(SecretBytes& password);
+    void forgetPassword();
     QStringList selectedEntries() const;
     void startTask(RestoreRequest request);
     void showProgress();
@@ -92,6 +96,8 @@ private:
 
     ZipArchiveReader m_reader;
     QString m_archivePath;
+    SecretBytes m_password;
+    bool m_passwordKnown = false;
     State m_state = State::NoArchive;
 
     QToolButton* m_open = nullptr;

@@ -7,6 +7,7 @@
 #include "core/platform/ProgramFolder.h"
 #include "core/platform/SecretMemory.h"
 #include "core/settings/AutoStart.h"
+#include "core/settings/SuccessNotices.h"
 #include "core/text/Texts.h"
 #include "gui/widgets/BackgroundTasks.h"
 #include "gui/widgets/Captions.h"
@@ -34,6 +35,11 @@ struct SmtpField
     const char* labelName;
     const char* boxName;
 };
+
+constexpr int kRecipientExample = 238;
+constexpr int kMissingBoxText = 464;
+constexpr int kServerExample = 465;
+constexpr int kSenderExample = 466;
 
 constexpr SmtpField kSmtpFields[] = {
     {AlertKey::SmtpServer, 304, "Label1", "Text3"},
@@ -94,6 +100,8 @@ void FrmConfig::buildWidgets()
     m_autoStartTarget->setWordWrap(true);
     m_autoStartTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_autoStartTarget->setVisible(m_autoStartCommand.fromBuildFolder);
+    m_successNoticeBox = new QCheckBox(this);
+    m_successNoticeBox->setObjectName(QStringLiteral("CheckSuccessNotice"));
 
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("Label3"));
@@ -178,6 +186,7 @@ void FrmConfig::buildWidgets()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_autoStartBox);
     layout->addWidget(m_autoStartTarget);
+    layout->addWidget(m_successNoticeBox);
     layout->addWidget(m_alertFrame);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -189,6 +198,7 @@ void FrmConfig::loadCaptions()
     m_autoStartBox->setText(textOrEmpty(234));
     m_autoStartTarget->setText(textOrEmpty(432) +
                                AutoStart::execLine(m_autoStartCommand.arguments));
+    m_successNoticeBox->setText(textOrEmpty(463));
     m_banner->setText(textOrEmpty(235));
     m_options[0]->setText(textOrEmpty(246));
     m_options[1]->setText(textOrEmpty(236));
@@ -197,6 +207,9 @@ void FrmConfig::loadCaptions()
     m_netSendTarget->setAccessibleName(plainCaption(textOrEmpty(237)));
     for (int i = 0; i < 5; ++i)
         m_smtpLabels[i]->setText(textOrEmpty(kSmtpFields[i].labelText));
+    m_recipient->setPlaceholderText(textOrEmpty(kRecipientExample));
+    m_smtpBoxes[0]->setPlaceholderText(textOrEmpty(kServerExample));
+    m_smtpBoxes[3]->setPlaceholderText(textOrEmpty(kSenderExample));
     m_testButton->setText(textOrEmpty(410));
     m_save->setText(textOrEmpty(144));
     m_cancel->setText(textOrEmpty(141));
@@ -205,10 +218,13 @@ void FrmConfig::loadCaptions()
 void FrmConfig::loadValues()
 {
     m_autoStartBox->setChecked(m_autoStart.wanted());
+    m_successNoticeBox->setChecked(successNoticesWanted(m_settings));
     const std::optional<int> channel = m_alerts.channel();
     const int chosen = channel && *channel >= 0 && *channel <= 2 ? *channel : 0;
     m_options[chosen]->setChecked(true);
-    m_recipient->setText(m_alerts.shown(AlertKey::Email));
+    // An example is a placeholder: saved as it stood, it would be taken for an address.
+    m_recipient->setText(m_alerts.isStored(AlertKey::Email) ? m_alerts.shown(AlertKey::Email)
+                                                            : QString());
     m_netSendTarget->setText(m_alerts.shown(AlertKey::NetSend));
     for (int i = 0; i < 5; ++i)
         m_smtpBoxes[i]->setText(m_alerts.shown(kSmtpFields[i].key));
@@ -242,13 +258,38 @@ std::map<AlertKey, QString> FrmConfig::typedValues() const
     return values;
 }
 
+QLineEdit* FrmConfig::missingMailBox() const
+{
+    if (selectedChannel() != AlertChannel::Email)
+        return nullptr;
+    for (QLineEdit* box : {m_recipient, m_smtpBoxes[0], m_smtpBoxes[3]}) {
+        if (box->text().trimmed().isEmpty())
+            return box;
+    }
+    return nullptr;
+}
+
+QString FrmConfig::boxName(const QLineEdit* box) const
+{
+    QString name = box == m_recipient ? textOrEmpty(236) : QString();
+    for (int i = 0; i < 5; ++i) {
+        if (box == m_smtpBoxes[i])
+            name = m_smtpLabels[i]->text();
+    }
+    name = plainCaption(name);
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name.trimmed();
+}
+
 void FrmConfig::accept()
 {
-    if (selectedChannel() == AlertChannel::Email &&
-        (m_recipient->text().trimmed().isEmpty() || m_smtpBoxes[0]->text().trimmed().isEmpty() ||
-         m_smtpBoxes[3]->text().trimmed().isEmpty())) {
-        m_dialogs.message(this, QMessageBox::Warning, windowTitle(), textOrEmpty(309),
+    if (QLineEdit* missing = missingMailBox()) {
+        m_dialogs.message(this, QMessageBox::Warning, windowTitle(),
+                          textOrEmpty(309) + QLatin1String("\n\n") +
+                              textOrEmpty(kMissingBoxText).arg(boxName(missing)),
                           QMessageBox::Ok);
+        missing->setFocus();
         return;
     }
     // Nothing is stored unless every value can be.
@@ -262,6 +303,8 @@ void FrmConfig::accept()
         if (problem.isEmpty())
             problem = m_alerts.store(info.key, values.at(info.key));
     }
+    if (problem.isEmpty())
+        problem = storeSuccessNoticesWanted(m_settings, m_successNoticeBox->isChecked());
     if (problem.isEmpty())
         problem = m_autoStart.setWanted(m_autoStartBox->isChecked(), m_autoStartCommand.arguments);
     if (!problem.isEmpty()) {

@@ -24,9 +24,10 @@ namespace mirtavel::gui {
 class BackgroundTasks;
 class Dialogs;
 
-// The settings dialog: automatic start, and how a failed run is announced (no
-// alert, an e-mail through an SMTP server, or a network message), with a
-// button that sends a test e-mail with the values on screen.
+// The settings dialog: automatic start, a desktop notification when a run
+// succeeds, and how a failed run is announced (no alert, an e-mail through an
+// SMTP server, or a network message), with a button that sends a test e-mail
+// with the values on screen.
 class FrmConfig final : public QDialog
 {
     Q_OBJECT
@@ -57,6 +58,10 @@ private:
     AlertChannel selectedChannel() const;
     void applyChannelLayout();
     std::map<AlertKey, QString> typedValues() const;
+    // The first box an e-mail alert cannot do without that is empty, if any.
+    QLineEdit* missingMailBox() const;
+    // A box as its caption names it.
+    QString boxName(const QLineEdit* box) const;
     void sendTestMessage();
     void showTestOutcome(const AlertOutcome& outcome, const QString& recipient);
 
@@ -70,6 +75,7 @@ private:
 
     QCheckBox* m_autoStartBox = nullptr;
     QLabel* m_autoStartTarget = nullptr;
+    QCheckBox* m_successNoticeBox = nullptr;
     QGroupBox* m_alertFrame = nullptr;
     QLabel* m_banner = nullptr;
     QRadioButton* m_options[3] = {};

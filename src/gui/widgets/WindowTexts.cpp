@@ -37,7 +37,6 @@ constexpr std::array kPairs{
          "The name %1 is not that of the file %2: this job is the file's, and its runs are "
          "recorded there."},
     Pair{WindowText::NoStateIcon, "Estado desconhecido: %1", "Unknown state: %1"},
-    Pair{WindowText::RunFailedStatus, "%1 falhou: %2", "%1 failed: %2"},
     Pair{WindowText::LogNotWritten, "O histórico de %1 não pôde ser gravado: %2",
          "The log of %1 could not be written: %2"},
     Pair{WindowText::State0, "A última execução falhou", "The last run failed"},

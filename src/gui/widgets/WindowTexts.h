@@ -24,7 +24,6 @@ enum class WindowText
     UnreadableJob,    // %1: why
     NomeNotFileName,  // %1: the Nome, %2: the job file
     NoStateIcon,      // %1: the state number
-    RunFailedStatus,  // %1 job, %2 the cause
     LogNotWritten,    // %1 job, %2 the log and why
     State0,           // what the state pictures show, 0 to 5
     State1,

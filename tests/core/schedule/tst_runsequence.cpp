@@ -4,13 +4,16 @@
 #include "SmtpTestServer.h"
 #include "TestFiles.h"
 #include "core/engines/destinations/Destinations.h"
+#include "core/feedback/RunOutcomeText.h"
 #include "core/log/LogReader.h"
+#include "core/platform/RunLock.h"
 #include "core/text/Texts.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -24,6 +27,7 @@ namespace {
 
 // Monday 14/12/2026, 12:00:20.
 const QDateTime kNow(QDate(2026, 12, 14), QTime(12, 0, 20));
+const QString kSummaryMark = QStringLiteral("Run summary: ");
 
 // The text of an alert e-mail's base64 body.
 QString mailBody(const QByteArray& message)
@@ -107,12 +111,26 @@ struct Fixture : RunFixture
         return files.ReadBK(name + ".mvj").job.value();
     }
 
+    // The lines of the runs, each run's summary set aside (see summaries()).
     QStringList logMessages(const QString& name = "Docs") const
     {
         QStringList messages;
-        for (const LogEntry& entry : parseLog(readTestFile(log.logPath(name))))
-            messages << entry.message;
+        for (const LogEntry& entry : parseLog(readTestFile(log.logPath(name)))) {
+            if (!entry.message.startsWith(kSummaryMark))
+                messages << entry.message;
+        }
         return messages;
+    }
+
+    // The summary line of each run, without its mark.
+    QStringList summaries(const QString& name = "Docs") const
+    {
+        QStringList lines;
+        for (const LogEntry& entry : parseLog(readTestFile(log.logPath(name)))) {
+            if (entry.message.startsWith(kSummaryMark))
+                lines << entry.message.mid(kSummaryMark.size());
+        }
+        return lines;
     }
 
     QStringList logMessages(LogLevel level, const QString& name = "Docs") const
@@ -973,6 +991,110 @@ private slots:
         QCOMPARE(after.BIcon, int(kStateMediaFailed));
         QCOMPARE(after.Ultimo.isUnset(), !recorded);
         QCOMPARE(f.logMessages().last() == QStringLiteral("Backup finished."), recorded);
+    }
+
+    // A run that began ends its log with one line that says what it did, in
+    // the language in force, also when the log keeps errors and warnings alone.
+    void eachRunEndsWithItsSummary_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<int>("logLevel");
+        QTest::addColumn<QString>("destino"); // '@' the destination folder
+        QTest::addColumn<QString>("local");   // '@' the sources folder
+        QTest::addColumn<int>("stopAfterYields");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("summary"); // a regular expression
+        const QString took = QStringLiteral("; took \\d+\\.\\d s$");
+        QTest::newRow("copy") << 0 << 2 << "@"
+                              << "@" << -1 << int(kEnglish)
+                              << "^done; saved 2 files \\(9 Bytes\\)" + took;
+        QTest::newRow("copy, errors and warnings only")
+            << 0 << 1 << "@"
+            << "@" << -1 << int(kEnglish) << "^done; saved 2 files \\(9 Bytes\\)" + took;
+        QTest::newRow("copy, Portuguese")
+            << 0 << 2 << "@"
+            << "@" << -1 << int(kPortuguese)
+            << QStringLiteral("^concluído; salvou 2 arquivos \\(9 Bytes\\); levou \\d+\\.\\d s$");
+        QTest::newRow("copy, one source missing")
+            << 0 << 1 << "@"
+            << "@/gone" << -1 << int(kEnglish)
+            << "^failed: [^;]+; nothing was saved; left out 1 file" + took;
+        QTest::newRow("archive") << 1 << 2 << "@/docs.zip"
+                                 << "@" << -1 << int(kEnglish)
+                                 << "^done; saved 2 files \\(\\d+ Bytes\\)" + took;
+        QTest::newRow("archive not made")
+            << 1 << 1 << "@/missing/docs.zip"
+            << "@" << -1 << int(kEnglish)
+            << "^failed: [^;]*/missing[^;]*; nothing was saved" + took;
+        QTest::newRow("stopped") << 0 << 2 << "@"
+                                 << "@" << 1 << int(kEnglish)
+                                 << "^stopped before the end; it will run again; "
+                                    "(nothing was saved|saved .* before it was stopped)" +
+                                        took;
+    }
+    void eachRunEndsWithItsSummary()
+    {
+        QFETCH(int, tipo);
+        QFETCH(int, logLevel);
+        QFETCH(QString, destino);
+        QFETCH(QString, local);
+        QFETCH(int, stopAfterYields);
+        QFETCH(int, language);
+        QFETCH(QString, summary);
+        Fixture f;
+        BackUpJob job = f.copyJob();
+        job.Tipo = tipo;
+        job.LOGLevel = std::int16_t(logLevel);
+        job.Destino = destino.replace('@', f.dest);
+        job.Local[0] = local.replace('@', f.sources);
+        if (local.endsWith("/gone"))
+            job.LocalTipo[0] = "file";
+        f.saved(job);
+        f.feedback.stopAfterYields = stopAfterYields;
+        setDefaultLang(std::int16_t(language));
+        const RunOutcome outcome = f.run("Docs.mvj");
+        const QString mark = ResText(461).arg(QString());
+        setDefaultLang(kEnglish);
+
+        const std::vector<LogEntry> entries = parseLog(readTestFile(f.log.logPath("Docs")));
+        QVERIFY(!entries.empty());
+        const LogEntry& last = entries.back();
+        QVERIFY2(last.message.startsWith(mark), qPrintable(last.message));
+        QCOMPARE(last.level(), LogLevel::Information);
+        const QString line = last.message.mid(mark.size());
+        QVERIFY2(QRegularExpression(summary).match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(line, runSummaryLine(outcome, std::int16_t(language)));
+        // One summary per run, and no other information at level 1.
+        int summaries = 0;
+        for (const LogEntry& entry : entries) {
+            summaries += entry.message.startsWith(mark) ? 1 : 0;
+            if (logLevel == 1 && !entry.message.startsWith(mark))
+                QVERIFY(entry.level() != LogLevel::Information);
+        }
+        QCOMPARE(summaries, 1);
+        // The outcome's counts are the run's own, the summary left out.
+        QCOMPARE(outcome.errors, f.logMessages(LogLevel::Error).size());
+    }
+
+    // A log that keeps nothing keeps no summary either; a run stopped while it
+    // waited for another to end never began and says nothing.
+    void noSummaryWithoutALogOrARun()
+    {
+        Fixture f;
+        BackUpJob job = f.copyJob();
+        job.LOGLevel = 0;
+        f.saved(job);
+        f.run("Docs.mvj");
+        QVERIFY(!QFile::exists(f.log.logPath("Docs")));
+
+        Fixture waiting;
+        waiting.saved(waiting.copyJob());
+        RunLock other(waiting.files.folder(), RunLock::Wait::No);
+        QVERIFY(other.held());
+        waiting.feedback.stopAfterYields = 0;
+        const RunOutcome outcome = waiting.run("Docs.mvj");
+        QVERIFY(outcome.stopped);
+        QVERIFY(waiting.summaries().isEmpty());
     }
 
     // Job files as people and other programs leave them. Over two scans each

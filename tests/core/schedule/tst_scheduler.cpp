@@ -1,5 +1,6 @@
 #include "RunFixture.h"
 #include "TestFiles.h"
+#include "core/log/LogReader.h"
 #include "core/text/Texts.h"
 
 #include <QDir>
@@ -59,9 +60,13 @@ private slots:
         QCOMPARE(m_feedback.calls.first(), QStringLiteral("schedulerState:"));
         QCOMPARE(m_feedback.calls.last(), QStringLiteral("schedulerState:Active"));
         QVERIFY(m_scheduler.isOn());
-        // The level of each job decides what its log keeps.
-        QVERIFY(!QFile::exists(path("b.LOG")));
-        QVERIFY(QFile::exists(path("A.LOG")));
+        // The level of each job decides what its log keeps: at 1, of a clean
+        // run, its summary alone.
+        const std::vector<LogEntry> b = parseLog(readTestFile(path("b.LOG")));
+        QCOMPARE(b.size(), std::size_t(1));
+        QVERIFY2(b.front().message.startsWith("Run summary: done; "),
+                 qPrintable(b.front().message));
+        QVERIFY(parseLog(readTestFile(path("A.LOG"))).size() > 1);
     }
 
     void handStartRunsAManualJob()

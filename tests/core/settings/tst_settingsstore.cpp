@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "core/settings/LanguageSetting.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/Texts.h"
@@ -208,8 +209,52 @@ private slots:
         QCOMPARE(int(languageInForce(store)), expected);
         qputenv("LC_ALL", saved);
         QCOMPARE(storeLanguage(store, kEnglish), QString());
-        QCOMPARE(readAll(store.filePath(QStringLiteral("Mirtavel"))).contains("DefaultLang=900"),
+        QCOMPARE(readAll(store.filePath(QStringLiteral("mirtavel"))).contains("DefaultLang=900"),
                  true);
+        // One file holds the program's choices: the former one is gone.
+        QVERIFY(!QFile::exists(store.filePath(QStringLiteral("Mirtavel"))));
+        QCOMPARE(int(languageInForce(store)), int(kEnglish));
+    }
+
+    // A choice kept in the former file moves to the program's one file, beside
+    // what that holds; nothing else of the former file is lost.
+    void formerLanguageFileMoves_data()
+    {
+        QTest::addColumn<QByteArray>("former");
+        QTest::addColumn<bool>("formerStays");
+        QTest::newRow("the choice alone") << QByteArray("[Lang]\r\nDefaultLang=0\r\n") << false;
+        QTest::newRow("with lines of its own")
+            << QByteArray("; mine\r\n[Lang]\r\nDefaultLang=0\r\n[Other]\r\nx=1\r\n") << true;
+    }
+    void formerLanguageFileMoves()
+    {
+        QFETCH(QByteArray, former);
+        QFETCH(bool, formerStays);
+        SettingsStore store(folder());
+        QCOMPARE(store.setValue(QStringLiteral("mirtavel"), QStringLiteral("last"),
+                                QStringLiteral("colw1"), QStringLiteral("1500")),
+                 QString());
+        QVERIFY(writeTestFile(store.filePath(QStringLiteral("Mirtavel")), former));
+        QCOMPARE(storedLanguage(store), std::optional<std::int16_t>(kPortuguese));
+
+        QCOMPARE(moveFormerLanguageSetting(store), QString());
+        QCOMPARE(store.find(QStringLiteral("mirtavel"), QStringLiteral("Lang"),
+                            QStringLiteral("DefaultLang")),
+                 std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(
+            store.find(QStringLiteral("mirtavel"), QStringLiteral("last"), QStringLiteral("colw1")),
+            std::optional<QString>(QStringLiteral("1500")));
+        QCOMPARE(QFile::exists(store.filePath(QStringLiteral("Mirtavel"))), formerStays);
+        QVERIFY(!store.find(QStringLiteral("Mirtavel"), QStringLiteral("Lang"),
+                            QStringLiteral("DefaultLang")));
+        if (formerStays) {
+            const QByteArray rest = readAll(store.filePath(QStringLiteral("Mirtavel")));
+            QVERIFY2(rest.contains("; mine") && rest.contains("[Other]\r\nx=1"), rest.constData());
+        }
+        QCOMPARE(storedLanguage(store), std::optional<std::int16_t>(kPortuguese));
+        // Once moved, nothing is left to move.
+        QCOMPARE(moveFormerLanguageSetting(store), QString());
+        QCOMPARE(storedLanguage(store), std::optional<std::int16_t>(kPortuguese));
     }
 };
 

@@ -257,7 +257,10 @@ class Session:
 
     @staticmethod
     def _matches(accessible, name, role, showing):
-        if name is not None and accessible.name != name:
+        if callable(name):
+            if not name(accessible.name):
+                return False
+        elif name is not None and accessible.name != name:
             return False
         if role is not None:
             roles = (role,) if isinstance(role, str) else role
@@ -295,7 +298,8 @@ class Session:
         return self._search(root, name, role, showing, True) if root else []
 
     def find(self, name=None, role=None, showing=False, root=None, timeout=WAIT_SECONDS):
-        """The first control with this name and role, waiting until it appears."""
+        """The first control with this name (or whose name passes this test) and role,
+        waiting until it appears."""
         found = []
 
         def present():

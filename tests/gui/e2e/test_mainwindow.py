@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The main window as a person uses it: the grid lists the jobs, a job started from
 the BackUps menu runs and its new last run shows, a job whose destination is missing
-shows as failed in its row and the status line and brings a desktop notification, and
-a click on it shows the job's log."""
+shows as failed in its row and the status line and brings a desktop notification, a
+click on it shows the job's log, and jobs made and deleted by mirtavel-cli come and go
+in the grid without a click."""
 import os
+import re
 
 import mirtavel_e2e as e2e
 
@@ -32,7 +34,9 @@ def main():
         s.wait_for(lambda: s.table_rows(grid)[0][2] != "00:00:00", "the run of Docs to end")
         copied = os.path.join(s.path("dest"), "Root" + source, "sub", "b.txt")
         assert os.path.isfile(copied), copied
-        s.find(name="Ready.", role="label", showing=True)
+        # The status line says what the run did until the next one.
+        done = re.compile(r"Docs: done; saved 2 files \(\d+ Bytes\); took \d+\.\d s$")
+        s.find(name=lambda text: bool(done.match(text)), role="label", showing=True)
         s.screenshot("main-window")
 
         # Usb: its medium is not there. The moment the run ends, its row shows the
@@ -41,9 +45,9 @@ def main():
             s.table_cell(grid, 1, 0).description
         s.click(s.table_cell(grid, 1, 0))
         s.click(s.find(name="Start now!", role="push button", showing=True))
-        failed = ("Usb failed: The destination cannot take the backup: /media/nobody/USB-e2e/bk"
-                  "=the removable medium is not mounted")
-        s.find(name=failed, role="label", showing=True)
+        failed = re.compile(r"Usb: failed: [^;]*/media/nobody/USB-e2e/bk[^;]*; "
+                            r"nothing was saved; took \d+\.\d s$")
+        s.find(name=lambda text: bool(failed.match(text)), role="label", showing=True)
         assert s.table_cell(grid, 1, 0).description == "The last run failed", \
             s.table_cell(grid, 1, 0).description
         s.screenshot("failed-run")
@@ -58,6 +62,24 @@ def main():
                         showing=True)
         s.screenshot("notification-clicked")
         s.click(s.find(name="Close", role="menu item", showing=True, root=viewer))
+
+        # Jobs made and deleted on the command line show in the grid without a click.
+        def names():
+            try:
+                return [row[0] for row in s.table_rows(grid)]
+            except Exception:  # a row redrawn while it was read
+                return None
+
+        made = s.run_cli("--home", s.program_folder, "new", "Cli", "--copy", s.path("dest"),
+                         "--folder", source, "--manual")
+        assert made.returncode == 0, made.stderr
+        s.wait_for(lambda: names() == ["Cli", "Docs", "Usb"],
+                   "the job made on the command line in the grid", timeout=5)
+        s.screenshot("job-made-by-cli")
+        deleted = s.run_cli("--home", s.program_folder, "delete", "Cli")
+        assert deleted.returncode == 0, deleted.stderr
+        s.wait_for(lambda: names() == ["Docs", "Usb"],
+                   "the job deleted on the command line gone from the grid", timeout=5)
         s.quit()
 
 

@@ -49,6 +49,8 @@ def main():
         s.click(s.find(name="Start now!", role="push button", showing=True))
         s.wait_for(lambda: os.path.isfile(archive) and s.table_rows(grid)[0][2] != "00:00:00",
                    "the archive of Docs")
+        log = os.path.join(s.program_folder, "Docs.LOG")
+        s.wait_for(lambda: b"Run summary: " in open(log, "rb").read(), "the end of the run")
 
         # The job's log, from the BackUps menu.
         s.click(s.table_cell(grid, 0, 0))
@@ -62,6 +64,9 @@ def main():
         s.wait_for(lambda: "Backup finished." in messages(), "the entries of the log")
         assert "ZIP file created." in messages(), messages()
         assert s.table_headers(entries) == ["Message", "Date"], s.table_headers(entries)
+        # The run's last line says what it did.
+        assert any(m.startswith("Run summary: done; saved 2 files (") for m in messages()), \
+            messages()
         s.screenshot("log-viewer")
         s.click(s.find(name="Close", role="menu item", showing=True, root=viewer))
 

@@ -473,26 +473,41 @@ private slots:
     void aPasswordTooShortToEncryptIsRefused_data()
     {
         QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("again"); // the password typed a second time
         QTest::addColumn<int>("page");
-        QTest::newRow("none") << "" << 4;
-        QTest::newRow("three characters") << "abc" << 3;
-        QTest::newRow("four characters") << "abcd" << 4;
+        QTest::newRow("none") << ""
+                              << "" << 4;
+        QTest::newRow("three characters") << "abc"
+                                          << "abc" << 3;
+        QTest::newRow("four characters") << "abcd"
+                                         << "abcd" << 4;
+        QTest::newRow("typed differently") << "abcd"
+                                           << "abce" << 3;
+        QTest::newRow("not typed again") << "abcd"
+                                         << "" << 3;
     }
     void aPasswordTooShortToEncryptIsRefused()
     {
         QFETCH(QString, password);
+        QFETCH(QString, again);
         QFETCH(int, page);
         auto editor = f->open();
         editor->destination()->destinationBox->setText("/srv/a.zip");
         for (int step = 0; step < 3; ++step)
             editor->next();
         QTest::keyClicks(editor->zipOptions()->passwordBox, password);
+        QTest::keyClicks(editor->zipOptions()->confirmBox, again);
         if (page == 3)
             f->expectMessages(1);
         editor->next();
         QCOMPARE(editor->currentPage(), page);
-        if (page == 3)
+        if (page == 3) {
             QCOMPARE(f->dialogs.asked.back().icon, QMessageBox::Warning);
+            // A repetition that differs is typed again from nothing.
+            if (password.size() >= 4)
+                QCOMPARE(f->dialogs.asked.back().text, ResText(468));
+            QCOMPARE(editor->zipOptions()->confirmBox->text().isEmpty(), password != again);
+        }
     }
 
     void passwordIsMaskedAndShownWhileHeld()
@@ -500,10 +515,13 @@ private slots:
         auto editor = f->open();
         ZipOptionsPage* zip = editor->zipOptions();
         QCOMPARE(zip->passwordBox->echoMode(), QLineEdit::Password);
+        QCOMPARE(zip->confirmBox->echoMode(), QLineEdit::Password);
         QTest::mousePress(zip->showPassword, Qt::LeftButton);
         QCOMPARE(zip->passwordBox->echoMode(), QLineEdit::Normal);
+        QCOMPARE(zip->confirmBox->echoMode(), QLineEdit::Normal);
         QTest::mouseRelease(zip->showPassword, Qt::LeftButton);
         QCOMPARE(zip->passwordBox->echoMode(), QLineEdit::Password);
+        QCOMPARE(zip->confirmBox->echoMode(), QLineEdit::Password);
     }
 
     void commentStaysOneLineOfAtMost250()

@@ -73,6 +73,8 @@ private slots:
         click(this->button(button.toLatin1().constData()));
         QCOMPARE(page()->sources(), (QList<SourceEntry>{SourceEntry{text, kind}}));
         QCOMPARE(page()->saveList()->topLevelItem(0)->text(1), ResText(kindName));
+        // Both pickers start in the user's home, never where the program runs.
+        QCOMPARE(f->dialogs.startFolders, QStringList{f->platform.home});
         // Cancelled: nothing added.
         (kind == "folder" ? f->dialogs.folders : f->dialogs.files).push_back(QString());
         click(this->button(button.toLatin1().constData()));
@@ -201,6 +203,9 @@ private slots:
         QCOMPARE(dialog.windowTitle(), ResText(156));
         QCOMPARE(dialog.baseFolderBox()->text(), "/home/tester");
         QVERIFY(dialog.baseFolderBox()->isReadOnly());
+        // It shows as read-only: not the colour of a box to type in.
+        QCOMPARE(dialog.baseFolderBox()->palette().color(QPalette::Base),
+                 dialog.palette().color(QPalette::Window));
         QCOMPARE(dialog.extensionBox()->text(), "doc");
         QCOMPARE(dialog.closeButton()->text(), ResText(216));
 

@@ -667,9 +667,11 @@ private slots:
         QCOMPARE(f.notifier.shown[0].second.body,
                  QStringLiteral("The destination could not take the backup."));
         // The status line names the job and the cause; its row shows the failed state.
-        QCOMPARE(window.statusPanels().statusText(),
-                 QStringLiteral("Usb failed: The destination cannot take the backup: "
-                                "/media/nobody/USB/bk=the removable medium is not mounted"));
+        QVERIFY2(window.statusPanels().statusText().startsWith(
+                     QStringLiteral("Usb: failed: The destination cannot take the backup: "
+                                    "/media/nobody/USB/bk=the removable medium is not mounted; "
+                                    "nothing was saved; took ")),
+                 qPrintable(window.statusPanels().statusText()));
         QTreeWidgetItem* row = window.grid().topLevelItem(0);
         QCOMPARE(row->data(0, Qt::AccessibleDescriptionRole).toString(),
                  QStringLiteral("The last run failed"));

@@ -283,7 +283,7 @@ private slots:
         // The archive stays open; the folder picker now starts where the last went.
         m_dialogs.folders.push_back(QString());
         QTest::mouseClick(control(u"Command2"_s), Qt::LeftButton);
-        QCOMPARE(m_dialogs.startFolders.mid(1), (QStringList{programFolder(), path(u"out"_s)}));
+        QCOMPARE(m_dialogs.startFolders.mid(1), (QStringList{QDir::homePath(), path(u"out"_s)}));
         QVERIFY(!window().isWorking());
     }
 
@@ -467,6 +467,22 @@ private slots:
         QVERIFY(pressAndWait(u"Command2"_s));
         QCOMPARE(m_dialogs.asked.back().text, ResText(302));
         QCOMPARE(readTestFile(path(u"out/Root/home/u/docs/b.doc"_s)), contentFor(1, 1536));
+
+        // The password that worked is not asked again for the same archive.
+        m_dialogs.answers.push_back(QMessageBox::Ok);
+        QVERIFY(pressAndWait(u"CommandTest"_s));
+        QCOMPARE(m_dialogs.asked.back().text, ResText(403));
+        QVERIFY(m_dialogs.passwords.empty());
+        QVERIFY2(m_dialogs.unexpected.isEmpty(), qPrintable(m_dialogs.unexpected.join(u'\n')));
+
+        // Closed and opened again, it is.
+        QTest::mouseClick(control(u"Command3"_s), Qt::LeftButton);
+        openByDialog(archive);
+        m_dialogs.passwords.push_back(u"Right Horse 9"_s);
+        m_dialogs.answers.push_back(QMessageBox::Ok);
+        QVERIFY(pressAndWait(u"CommandTest"_s));
+        QCOMPARE(m_dialogs.asked.back().text, ResText(403));
+        QVERIFY(m_dialogs.passwords.empty());
     }
 
     void refusesEntriesOutsideTheFolder()

@@ -5,6 +5,7 @@
 #include "core/alerts/AlertSettings.h"
 #include "core/alerts/MailTransport.h"
 #include "core/settings/AutoStart.h"
+#include "core/settings/SuccessNotices.h"
 #include "core/text/Texts.h"
 #include "gui/settings/FrmConfig.h"
 #include "gui/widgets/BackgroundTasks.h"
@@ -126,7 +127,11 @@ private slots:
         QCOMPARE(dialog().windowTitle(), ResText(233));
         QVERIFY(control<QCheckBox>(u"Check1"_s)->isChecked());
         QVERIFY(control<QRadioButton>(u"Option1"_s)->isChecked());
-        QCOMPARE(control(u"Text1"_s)->text(), ResText(238));
+        // Examples are placeholders, never values that would be saved.
+        QCOMPARE(control(u"Text1"_s)->text(), QString());
+        QCOMPARE(control(u"Text1"_s)->placeholderText(), ResText(238));
+        QCOMPARE(control(u"Text3"_s)->placeholderText(), ResText(465));
+        QCOMPARE(control(u"Text6"_s)->placeholderText(), ResText(466));
         QCOMPARE(control(u"Text2"_s)->text(), ResText(239));
         QCOMPARE(control(u"Text7"_s)->text(), u"25"_s);
         for (const QString& box : {u"Text3"_s, u"Text4"_s, u"Text5"_s, u"Text6"_s})
@@ -204,18 +209,25 @@ private slots:
     void incompleteEmailSetupIsRefused_data()
     {
         QTest::addColumn<QString>("box");
-        QTest::newRow("recipient") << u"Text1"_s;
-        QTest::newRow("server of blanks") << u"Text3"_s;
-        QTest::newRow("sender") << u"Text6"_s;
+        QTest::addColumn<int>("caption"); // the text that names the box
+        QTest::newRow("recipient") << u"Text1"_s << 236;
+        QTest::newRow("server of blanks") << u"Text3"_s << 304;
+        QTest::newRow("sender") << u"Text6"_s << 307;
     }
     void incompleteEmailSetupIsRefused()
     {
         QFETCH(QString, box);
+        QFETCH(int, caption);
         typeMailSetup(25, QString(), QString());
         type(box, u"   "_s);
         m_dialogs.answers.push_back(QMessageBox::Ok);
         save();
-        QCOMPARE(m_dialogs.askedTexts(), QStringList{ResText(309)});
+        // The message names the empty box, as its caption does.
+        QString name = ResText(caption);
+        while (name.endsWith(u'.'))
+            name.chop(1);
+        QCOMPARE(m_dialogs.askedTexts(),
+                 QStringList{ResText(309) + u"\n\n"_s + ResText(464).arg(name.trimmed())});
         QCOMPARE(m_dialogs.asked.front().icon, QMessageBox::Warning);
         QVERIFY(dialog().isVisible());
         QCOMPARE(control(box)->text(), u"   "_s);
@@ -270,7 +282,8 @@ private slots:
         setDefaultLang(kPortuguese);
         QCOMPARE(dialog().windowTitle(), ResText(233));
         QVERIFY(control<QRadioButton>(u"Option1"_s)->isChecked());
-        QCOMPARE(control(u"Text1"_s)->text(), ResText(238));
+        QCOMPARE(control(u"Text1"_s)->text(), QString());
+        QCOMPARE(control(u"Text1"_s)->placeholderText(), ResText(238));
         QCOMPARE(control(u"Text3"_s)->text(), QString());
     }
 
@@ -292,6 +305,25 @@ private slots:
         QVERIFY2(m_dialogs.askedTexts().last().startsWith(ResText(415) + u"cannot create"_s),
                  qPrintable(m_dialogs.askedTexts().last()));
         QVERIFY(dialog().isVisible());
+    }
+
+    // A run that succeeds is announced on the desktop only once the user asks.
+    void successNoticesAreOffUntilSwitchedOn()
+    {
+        auto box = [this] { return control<QCheckBox>(u"CheckSuccessNotice"_s); };
+        QVERIFY(!box()->isChecked());
+        QCOMPARE(box()->text(), ResText(463));
+        save();
+        QVERIFY(!successNoticesWanted(*m_store));
+        m_dialog.reset();
+        box()->setChecked(true);
+        save();
+        QVERIFY(successNoticesWanted(*m_store));
+        m_dialog.reset();
+        QVERIFY(box()->isChecked());
+        box()->setChecked(false);
+        save();
+        QVERIFY(!successNoticesWanted(*m_store));
     }
 
     void testMessageArrives()

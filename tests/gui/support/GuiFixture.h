@@ -25,8 +25,8 @@
 class RecordingNotifier final : public mirtavel::gui::DesktopNotifier
 {
 public:
-    std::vector<std::pair<QString, mirtavel::gui::RunFailureNotice>> shown;
-    void notify(const QString& nome, const mirtavel::gui::RunFailureNotice& notice) override
+    std::vector<std::pair<QString, mirtavel::gui::RunNotice>> shown;
+    void notify(const QString& nome, const mirtavel::gui::RunNotice& notice) override
     {
         shown.emplace_back(nome, notice);
     }
