@@ -71,6 +71,8 @@ QStringList runSummary(const JobRun& run, const QString& logPath)
         else if (o.failed())
             work += QStringLiteral(" before it failed");
     }
+    if (o.filesUnchanged > 0)
+        work += QStringLiteral("; %1 unchanged").arg(o.filesUnchanged);
     if (o.filesLeftOut > 0)
         work += QStringLiteral("; left out %1").arg(counted(o.filesLeftOut, "file", "files"));
     work += QStringLiteral("; took %1").arg(duration(o.milliseconds));

@@ -35,7 +35,8 @@ struct RunOutcome
     std::int64_t filesSaved = 0;
     std::int64_t bytesSaved = 0;
     std::int64_t filesLeftOut = 0;
-    std::int64_t milliseconds = 0; // from the media check to the end of the run
+    std::int64_t filesUnchanged = 0; // copies left alone, not counted as saved
+    std::int64_t milliseconds = 0;   // from the media check to the end of the run
 };
 
 } // namespace mirtavel

@@ -241,6 +241,10 @@ public:
             warn(shortPasswordText());
         EngineContext engines{s.log, feedback, job.Nome, Excecoes::fromJob(job)};
         engines.ownBackups = sources.ownBackups;
+        if (job.Tipo == 0 && job.SoAlterados != kFalse) {
+            engines.copiesOnlyChanged = true;
+            engines.earlierVersion = media.earlierVersion;
+        }
         if (!halted()) {
             if (job.Tipo != 0)
                 runArchive(sources, engines);
@@ -363,9 +367,10 @@ private:
                 [&](const QString& folder, const QString& ext) {
                     return CopyExt(folder, job.Destino, engines, ext);
                 },
-                [&] { return engines.filesDone; },
+                [&] { return engines.filesDone + engines.filesUnchanged; },
             });
-        savedNothing(engines.filesDone);
+        // Copies left alone are held as well as new ones.
+        savedNothing(engines.filesDone + engines.filesUnchanged);
     }
 
     void runArchive(const JobExamination& sources, EngineContext& engines)
@@ -441,6 +446,7 @@ private:
         outcome.filesSaved = held ? engines.filesDone : 0;
         outcome.bytesSaved = held ? engines.bytesDone : 0;
         outcome.filesLeftOut = engines.filesLeftOut;
+        outcome.filesUnchanged = engines.filesUnchanged;
     }
 
     QString m_saveName;

@@ -19,12 +19,17 @@ class CopyVisitor final : public SourceVisitor
 {
 public:
     CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder = false)
-        : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder)
+        : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder),
+          m_earlierVersion(context.earlierVersion.isEmpty()
+                               ? QString()
+                               : withTrailingSeparator(context.earlierVersion))
     {
+        m_copier.setOnlyChanged(context.copiesOnlyChanged);
         // A large file moves the progress on while it is copied, and a stop
         // asked meanwhile ends it there.
         m_copier.setChunkProgress(kProgressStep, [this](std::int64_t bytes) {
-            m_context.feedback.progress(m_context.filesDone, m_context.bytesDone + bytes, 0, 0);
+            m_context.feedback.progress(m_context.filesDone + m_context.filesUnchanged,
+                                        m_context.bytesDone + bytes, 0, 0);
             return m_context.feedback.yield();
         });
     }
@@ -36,9 +41,11 @@ public:
         // The files of one folder share their target folder.
         if (file.folder != m_sourceFolder || m_targetFolder.isEmpty()) {
             m_sourceFolder = file.folder;
-            m_targetFolder = m_destino + MirrorFolder(file.path);
+            const QString mirror = MirrorFolder(file.path);
+            m_targetFolder = m_destino + mirror;
+            m_earlierFolder = m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror;
         }
-        return copy(file.path, file.name, file.kind, false, m_targetFolder);
+        return copy(file.path, file.name, file.kind, false, m_targetFolder, m_earlierFolder);
     }
 
     void folderDone(const QString& folder) override
@@ -76,7 +83,9 @@ public:
     // or a stop was asked.
     bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
-        return copy(path, name, kind, followLink, m_destino + MirrorFolder(path));
+        const QString mirror = MirrorFolder(path);
+        return copy(path, name, kind, followLink, m_destino + mirror,
+                    m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror);
     }
 
 private:
@@ -87,18 +96,23 @@ private:
     }
 
     bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
-              const QString& folder)
+              const QString& folder, const QString& earlierFolder)
     {
         if (const QString reason = unsavableReason({path, name, kind, QString()});
             !reason.isEmpty()) {
             m_context.warnFile(kCopyWarning, path, reason);
             return true;
         }
-        const FileCopyResult result = kind == SourceKind::Symlink
-                                          ? m_copier.copyLink(path, folder, name)
-                                          : m_copier.copyFile(path, folder, name, followLink);
+        const FileCopyResult result =
+            kind == SourceKind::Symlink
+                ? m_copier.copyLink(path, folder, name)
+                : m_copier.copyFile(path, folder, name, followLink, earlierFolder);
         if (result.stopped)
             return false;
+        if (result.unchanged) {
+            m_context.fileUnchanged();
+            return true;
+        }
         if (result.ok()) {
             if (result.changed)
                 m_context.warnChanged(path);
@@ -116,9 +130,11 @@ private:
     EngineContext& m_context;
     const QString& m_destino;
     const bool m_makesEveryFolder;
+    const QString m_earlierVersion; // with its separator; empty without one
     FileCopier m_copier;
     QString m_sourceFolder;
     QString m_targetFolder;
+    QString m_earlierFolder;
 };
 
 // Copies only go below a local folder: a share that is not mounted has no
