@@ -77,27 +77,29 @@ CopyNeed copyNeedOf(const QString& source, bool isLink, const QString& folder, c
     if ((isLink ? ::lstat(sourceName.constData(), &from) : ::stat(sourceName.constData(), &from)) !=
         0)
         return CopyNeed::Copy;
+    const QByteArray leaf = nativeName(name);
+    // A missing target folder is made by the copy: its files are all missing.
     const UniqueFd folderFd(
         ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.valid())
-        return CopyNeed::Copy;
-    const TimeGrain grain = timeGrainOf(folderFd.get());
-    const QByteArray leaf = nativeName(name);
     struct stat there
     {
     };
-    if (::fstatat(folderFd.get(), leaf.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameStamp(from, there, grain))
+    if (folderFd.valid() &&
+        ::fstatat(folderFd.get(), leaf.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameStamp(from, there, timeGrainOf(folderFd.get())))
         return CopyNeed::Unchanged;
     if (earlierFolder.isEmpty() || !S_ISREG(from.st_mode))
         return CopyNeed::Copy;
-    const QByteArray earlier = nativeName(earlierFolder + name);
+    const UniqueFd earlierFd(
+        ::open(nativeName(earlierFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat old
     {
     };
-    if (::lstat(earlier.constData(), &old) == 0 && sameStamp(from, old, grain))
-        return CopyNeed::Link;
-    return CopyNeed::Copy;
+    if (!earlierFd.valid() ||
+        ::fstatat(earlierFd.get(), leaf.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
+        return CopyNeed::Copy;
+    const TimeGrain grain = timeGrainOf(folderFd.valid() ? folderFd.get() : earlierFd.get());
+    return sameStamp(from, old, grain) ? CopyNeed::Link : CopyNeed::Copy;
 }
 
 } // namespace mirtavel
