@@ -588,7 +588,16 @@ void FileCopier::copyFolderMetadata(const QString& source, const QString& target
     if (!fd.valid())
         return;
     // The sticky and group bits of a folder count too (a shared /tmp-like folder).
-    ::fchmod(fd.get(), info.st_mode & (S_ISGID | S_ISVTX | 0777));
+    const mode_t mode = info.st_mode & (S_ISGID | S_ISVTX | 0777);
+    // A folder that has them already is not written: a run that copies nothing
+    // leaves the destination as it was.
+    struct stat kept
+    {
+    };
+    if (::fstat(fd.get(), &kept) == 0 && (kept.st_mode & 07777) == mode &&
+        kept.st_mtim.tv_sec == info.st_mtim.tv_sec && kept.st_mtim.tv_nsec == info.st_mtim.tv_nsec)
+        return;
+    ::fchmod(fd.get(), mode);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(fd.get(), times);
 }
