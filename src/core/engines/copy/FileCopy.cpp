@@ -270,7 +270,8 @@ int FileCopier::openFolder(const QString& folder)
     const QByteArray native = nativeName(folder);
     int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        prepareExistingFolder(fd, native);
+        if (m_cleansFolders)
+            prepareExistingFolder(fd, native);
     } else if (errno == ENOENT) {
         if (const int error = makePath(native); error != 0)
             return error;
@@ -283,6 +284,14 @@ int FileCopier::openFolder(const QString& folder)
     if (m_onlyChanged)
         m_folderGrain = timeGrainOf(fd);
     return 0;
+}
+
+void FileCopier::prepareFolder(const QString& folder)
+{
+    const QByteArray native = nativeName(folder);
+    const UniqueFd fd(::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        prepareExistingFolder(fd.get(), native);
 }
 
 int FileCopier::earlierFolderFd(const QString& folder)
@@ -444,6 +453,11 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         return {0, systemError(errno)};
     if (!S_ISREG(info.st_mode))
         return {0, systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL)};
+    if (info.st_size > m_copiesUpTo) {
+        FileCopyResult handedBack;
+        handedBack.tooLarge = true;
+        return handedBack;
+    }
     if (const int error = openFolder(folder); error != 0)
         return targetFailure(error);
 

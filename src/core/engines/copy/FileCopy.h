@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -29,6 +30,8 @@ struct FileCopyResult
     // file, or now holds the earlier version's copy of it (`linked`).
     bool unchanged = false;
     bool linked = false;
+    // Nothing was done: the file is larger than this copier takes (setCopiesUpTo).
+    bool tooLarge = false;
 
     bool ok() const { return error.isEmpty() && !stopped; }
 };
@@ -84,6 +87,15 @@ public:
     // Copies only the files whose target is missing or differs in size or
     // modification time (see sameStamp); the others are left alone.
     void setOnlyChanged(bool on) { m_onlyChanged = on; }
+    // Files larger than `bytes` are not copied but answered tooLarge.
+    void setCopiesUpTo(std::int64_t bytes) { m_copiesUpTo = bytes; }
+    // Whether a target folder, when first opened, is rid of the temporaries a
+    // killed run left (see StaleTemporaries.h). Copiers that work side by side
+    // leave that to prepareFolder, called before any of them writes there.
+    void setCleansFolders(bool on) { m_cleansFolders = on; }
+    // Readies an existing target folder as its first opening would: leftovers
+    // of a killed run go, and its owner may write in it.
+    static void prepareFolder(const QString& folder);
 
     // First copies of at least `bytes` are written aside.
     void setAsideFrom(std::int64_t bytes) { m_asideFrom = bytes; }
@@ -123,7 +135,9 @@ private:
     bool m_unnamedFiles = true;
     bool m_onlyChanged = false;
     bool m_linksWork = true; // false once the destination refused a hard link
-    mode_t m_creationMask;   // a copy's bits are set only where this takes some away
+    bool m_cleansFolders = true;
+    std::int64_t m_copiesUpTo = std::numeric_limits<std::int64_t>::max();
+    mode_t m_creationMask; // a copy's bits are set only where this takes some away
     std::int64_t m_asideFrom = kFirstCopyAsideFrom;
     std::int64_t m_chunkStep = 0;
     std::function<bool(std::int64_t)> m_chunkReport;

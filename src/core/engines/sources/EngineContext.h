@@ -30,6 +30,9 @@ struct EngineContext
     // The newest earlier version of a versioned copy's destination: a file whose
     // copy there is unchanged is linked from it. Empty when there is none.
     QString earlierVersion{};
+    // Threads that copy files side by side: 0 as many as the machine has
+    // cores, 1 the walking thread alone.
+    int copyThreads = 0;
 
     // Resolved paths of the job's own backups; a walk leaves those inside its
     // source out, so a run never saves the backups of earlier runs.
