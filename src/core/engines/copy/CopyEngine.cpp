@@ -94,14 +94,14 @@ public:
             m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror);
     }
 
-    // Takes the results of every copy still under way; with `handBack` false
-    // (the walk was stopped) drops them instead.
-    void finish(bool handBack)
+    // Takes the results of every copy still under way, in their order: each
+    // file the walk gave before it ended (a stop too) is copied, as on one
+    // thread. Once the destination failed, those that wait are dropped.
+    void finish()
     {
-        if (handBack && going())
+        if (going())
             m_copies.finish();
-        else
-            m_copies.abandon();
+        m_copies.abandon();
     }
 
     // False once the destination failed (no later file could be saved either)
@@ -253,9 +253,7 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
     CopyVisitor visitor(context, destino, filter.keepsEveryFolder(),
                         copyWorkers(context.copyThreads));
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
-    // A walk that ends early still had every file before the end copied, as
-    // on one thread; a stop drops what waits.
-    visitor.finish(!outcome.stopped || !visitor.going());
+    visitor.finish();
     if (!context.destinationFailure.isEmpty())
         return EntryOutcome::destinationFault();
     if (outcome.stopped)

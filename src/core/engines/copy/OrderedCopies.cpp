@@ -7,9 +7,9 @@ namespace mirtavel {
 
 namespace {
 
-// Copies queued ahead of the walk: enough to keep the workers busy while a
-// large file is copied in its turn, few enough to stop soon when asked.
-constexpr std::size_t kQueued = 256;
+// Copies queued ahead of the walk: enough to keep the workers busy, few
+// enough that a stop, which lets them end, comes soon (at most 64 MiB of them).
+constexpr std::size_t kQueued = 64;
 constexpr int kMostWorkers = 4;
 
 } // namespace
