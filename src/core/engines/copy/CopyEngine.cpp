@@ -153,10 +153,16 @@ private:
                 return result;
             },
             [this, path, name, folder, here](std::optional<FileCopyResult> result) {
-                if (!result)
-                    here();
-                else if (going())
-                    take(path, folder + name, *result);
+                if (result) {
+                    if (going())
+                        take(path, folder + name, *result);
+                    return;
+                }
+                // A large file waited in the queue: a stop asked meanwhile
+                // ends the entry before it, not one piece into it.
+                if (going() && !m_context.feedback.yield())
+                    m_stopped = true;
+                here();
             });
     }
 
