@@ -472,7 +472,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
     if (!to.valid() && errno != EEXIST)
         return targetFailure(errno);
     if (!to.valid())
-        return copyAside(from.get(), info, dirFd, finalName);
+        return copyAside(from.get(), info, dirFd, finalName, true);
     FileCopyResult result = copyBytes(from.get(), to.get(), info);
     if (result.ok())
         keepFileMetadata(to.get(), info, m_creationMask);
@@ -484,14 +484,15 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
 }
 
 FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirFd,
-                                     const QByteArray& finalName)
+                                     const QByteArray& finalName, bool replacing)
 {
     const mode_t mode = permissionBits(info);
     QByteArray tempName; // set when the copy has a name while it is written
     UniqueFd to;
-    if (m_unnamedFiles)
+    const bool unnamed = m_unnamedFiles && !replacing;
+    if (unnamed)
         to.reset(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (!to.valid() && (!m_unnamedFiles || tmpFileUnsupported(errno))) {
+    if (!to.valid() && (!unnamed || tmpFileUnsupported(errno))) {
         tempName = nextTemporaryName();
         to.reset(
             ::openat(dirFd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));

@@ -110,8 +110,10 @@ public:
 
 private:
     static mode_t creationMask();
+    // `replacing`: a copy is known to be there, so the new one is written
+    // under a temporary name at once (it could not take the real name anyway).
     FileCopyResult copyAside(int from, const struct stat& info, int dirFd,
-                             const QByteArray& finalName);
+                             const QByteArray& finalName, bool replacing = false);
     FileCopyResult copyBytes(int from, int to, const struct stat& info);
     int openSource(const QString& source, int flags);
     int sourceFolderFd(const QString& folder); // kept open for its next file; -1 when it fails
