@@ -39,3 +39,68 @@ for tree in small large; do
     "$tree" "$t_engine" "$t_cp" "$t_rsync" "$(ratio "$t_engine" "$t_cp")" \
     "$(ratio "$t_engine" "$t_rsync")"
 done
+
+# Runs into a destination that already holds the copies: no reset before them.
+unset -f bench_reset
+src="$work/small"
+engine_dest="$work/engine-again"
+rsync_dest="$work/rsync-again"
+
+# A second run over an unchanged tree, only what changed against rsync -a's second run.
+rm -rf "$engine_dest" "$rsync_dest"
+"$engine" --only-changed "$src" "$engine_dest" >/dev/null
+rsync -a "$src/" "$rsync_dest/"
+engine_times=(); rsync_times=()
+for _ in $(seq "$runs"); do
+  engine_times+=("$(seconds_of "$engine" --only-changed "$src" "$engine_dest")")
+  rsync_times+=("$(seconds_of rsync -a "$src/" "$rsync_dest/")")
+done
+t_engine=$(median "${engine_times[@]}"); t_rsync=$(median "${rsync_times[@]}")
+printf 'second run, unchanged: engine %.3fs  rsync -a %.3fs  engine/rsync %s\n' \
+  "$t_engine" "$t_rsync" "$(ratio "$t_engine" "$t_rsync")"
+
+# 1 % of the files (200) changed before each pair of runs: both copy the same ones.
+touch_one_percent() {
+  python3 - "$src" "$1" <<'PY'
+import os, sys
+src, round_ = sys.argv[1], int(sys.argv[2])
+for n in range(200):
+    top, sub, f = (n * 7 + round_) % 40, (n * 13 + round_) % 50, (n + round_) % 10
+    path = os.path.join(src, f"d{top:02}", f"s{sub:02}", f"f{f}.dat")
+    with open(path, "ab") as out:
+        out.write(b"x")
+PY
+}
+engine_times=(); rsync_times=()
+for round in $(seq "$runs"); do
+  touch_one_percent "$round"
+  engine_times+=("$(seconds_of "$engine" --only-changed "$src" "$engine_dest")")
+  rsync_times+=("$(seconds_of rsync -a "$src/" "$rsync_dest/")")
+done
+t_engine=$(median "${engine_times[@]}"); t_rsync=$(median "${rsync_times[@]}")
+printf 'second run, 1%% changed: engine %.3fs  rsync -a %.3fs  engine/rsync %s\n' \
+  "$t_engine" "$t_rsync" "$(ratio "$t_engine" "$t_rsync")"
+
+# Every file copied again over its earlier copies, against the first copy into an
+# empty destination.
+first_times=(); again_times=()
+for _ in $(seq "$runs"); do
+  rm -rf "$engine_dest"; sync
+  first_times+=("$(seconds_of "$engine" "$src" "$engine_dest")")
+  again_times+=("$(seconds_of "$engine" "$src" "$engine_dest")")
+done
+t_first=$(median "${first_times[@]}"); t_again=$(median "${again_times[@]}")
+printf 'every-file re-run: %.3fs  its first copy %.3fs  re-run/first %s\n' \
+  "$t_again" "$t_first" "$(ratio "$t_again" "$t_first")"
+
+# Seven weekday versions of an unchanged tree, each linked to the one before.
+versions="$work/versions"
+rm -rf "$engine_dest" "$rsync_dest" "$versions"; mkdir -p "$versions"
+"$engine" --only-changed "$src" "$versions/bk_1" >/dev/null
+for day in 2 3 4 5 6 7; do
+  "$engine" --only-changed --earlier "$versions/bk_$((day - 1))" "$src" "$versions/bk_$day" >/dev/null
+done
+one=$(du -s --block-size=1 "$versions/bk_1" | cut -f1)
+seven=$(du -s --block-size=1 "$versions" | cut -f1)
+printf 'space of 7 weekday versions %s bytes  one version %s bytes  seven/one %s\n' \
+  "$seven" "$one" "$(ratio "$seven" "$one")"

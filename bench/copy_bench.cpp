@@ -1,4 +1,7 @@
-// Copies one folder tree with the copy engine: copy_bench SOURCE DESTINATION.
+// Copies one folder tree with the copy engine: copy_bench [--only-changed]
+// [--earlier VERSION] SOURCE DESTINATION, every file (a job's SoAlterados=False)
+// unless --only-changed; --earlier names the newest earlier version, whose
+// copies of unchanged files are linked.
 // With --aside-from BYTES it copies the tree's files with a FileCopier alone,
 // writing first copies of at least BYTES aside (0: every file; -1: none), so
 // that the cost of writing aside can be weighed file size by file size.
@@ -47,8 +50,21 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() == 5 && args.at(1) == QLatin1String("--aside-from"))
         return copyWithFileCopier(args.at(3), args.at(4), args.at(2).toLongLong());
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: copy_bench [--aside-from BYTES] SOURCE DESTINATION\n");
+    QStringList operands = args.mid(1);
+    bool onlyChanged = false;
+    QString earlier;
+    while (!operands.isEmpty() && operands.first().startsWith(QLatin1String("--"))) {
+        const QString option = operands.takeFirst();
+        if (option == QLatin1String("--only-changed"))
+            onlyChanged = true;
+        else if (option == QLatin1String("--earlier") && !operands.isEmpty())
+            earlier = operands.takeFirst();
+        else
+            operands.clear();
+    }
+    if (operands.size() != 2) {
+        std::fprintf(stderr, "usage: copy_bench [--aside-from BYTES] [--only-changed] [--earlier "
+                             "VERSION] SOURCE DESTINATION\n");
         return 64;
     }
     QTemporaryDir logFolder;
@@ -57,8 +73,10 @@ int main(int argc, char* argv[])
     log.LOGLevelAtual = 1; // warnings would show in the log
     mirtavel::SilentFeedback feedback;
     mirtavel::EngineContext context{log, feedback, QStringLiteral("bench"), {}};
-    QString destino = args.at(2);
-    const mirtavel::EntryOutcome outcome = mirtavel::CopyFolder(args.at(1), destino, context);
+    context.copiesOnlyChanged = onlyChanged;
+    context.earlierVersion = earlier;
+    QString destino = operands.at(1);
+    const mirtavel::EntryOutcome outcome = mirtavel::CopyFolder(operands.at(0), destino, context);
     if (!outcome.ok()) {
         std::fprintf(stderr, "copy failed: %s\n", qPrintable(outcome.failure));
         return 1;
@@ -67,7 +85,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "some files could not be copied\n");
         return 1;
     }
-    std::printf("%lld files, %lld bytes\n", static_cast<long long>(context.filesDone),
-                static_cast<long long>(context.bytesDone));
+    std::printf(
+        "%lld files, %lld bytes, %lld unchanged\n", static_cast<long long>(context.filesDone),
+        static_cast<long long>(context.bytesDone), static_cast<long long>(context.filesUnchanged));
     return 0;
 }

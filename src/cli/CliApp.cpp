@@ -32,6 +32,8 @@ constexpr const char* kNewDetails =
     "  --days LIST          the days it may run, as mon,tue,wed,thu,fri,sat,sun\n"
     "Other:\n"
     "  --versions weekday|day  keep one backup per weekday, or per day of the month\n"
+    "  --every-file         a copy copies every file at every run, not only the files\n"
+    "                       that changed since the last one\n"
     "  --level 0|1|2        what its log keeps: nothing, errors and warnings, everything\n"
     "                       (default 2)\n"
     "  --password-prompt    encrypt the archive; the password is asked without echo, or\n"

@@ -173,6 +173,8 @@ private slots:
         QTest::newRow("manual and a time")
             << zip + QStringList{"--folder", "SRC", "--manual", "--at", "10:00"}
             << "--manual and --at";
+        QTest::newRow("every file of an archive")
+            << zip + QStringList{"--folder", "SRC", "--every-file"} << "--every-file needs --copy";
         QTest::newRow("password for a copy")
             << QStringList{"new", "J", "--copy", "DEST", "--folder", "SRC", "--password-prompt"}
             << "needs --zip";
@@ -414,8 +416,8 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("everything logged")
-            << QStringList{"--copy", "DEST", "--folder", "SRC"} << 0
+        QTest::newRow("everything logged, every file copied at every run")
+            << QStringList{"--copy", "DEST", "--folder", "SRC", "--every-file"} << 0
             << QStringList{"J: done", "  saved 3 files (16 Bytes); took ", "  log: HOME/J.LOG"};
         QTest::newRow("a file left out")
             << QStringList{"--zip",  "DEST/j.zip",   "--file",  "SRC/a.txt",
@@ -444,6 +446,37 @@ private slots:
                 QVERIFY2(run.out.contains(QString(line).replace("HOME", home())),
                          qPrintable(line + "\n---\n" + run.out));
         }
+    }
+
+    // A new copy job copies only what changed; check counts the same files as
+    // the run; set turns the choice round.
+    void aCopyOfWhatChangedLeavesTheRestAlone()
+    {
+        QCOMPARE(cli({"new", "J", "--copy", "DEST", "--folder", "SRC", "--manual"}).exitCode, 0);
+        QVERIFY(cli({"show", "J"}).out.contains("\nSoAlterados=True\n"));
+        const auto summary = [this](const QStringList& command) {
+            const CliRun run = cli(command);
+            return QString::number(run.exitCode) + ' ' + run.out.section('\n', 1, 1);
+        };
+        const auto checked = [this] {
+            return cli({"check", "J"}).out.section('\n', 2, 2).section(": ", 1);
+        };
+        QCOMPARE(checked(), "3 file(s), 16 Bytes");
+        QVERIFY(summary({"run", "J"}).startsWith("0   saved 3 files (16 Bytes); took "));
+        QCOMPARE(checked(), "0 file(s), 0 Bytes; 3 unchanged");
+        // Nothing to copy is no failure: the copies are all there.
+        QVERIFY(
+            summary({"run", "J"}).startsWith("0   saved 0 files (0 Bytes); 3 unchanged; took "));
+
+        writeTestFile(src() + "/a.txt", "alpha, longer");
+        QCOMPARE(checked(), "1 file(s), 13 Bytes; 2 unchanged");
+        QVERIFY(
+            summary({"run", "J"}).startsWith("0   saved 1 file (13 Bytes); 2 unchanged; took "));
+        QCOMPARE(readTestFile(dest() + "/Root" + src() + "/a.txt"), QByteArray("alpha, longer"));
+
+        QCOMPARE(cli({"set", "J", "SoAlterados", "False"}).exitCode, 0);
+        QCOMPARE(checked(), "3 file(s), 24 Bytes");
+        QVERIFY(summary({"run", "J"}).startsWith("0   saved 3 files (24 Bytes); took "));
     }
 
     void messagesSayThingsOnce()

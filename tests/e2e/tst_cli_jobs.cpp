@@ -62,14 +62,15 @@ private slots:
                                          << "b-weekly");
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 85);
-        QCOMPARE(lines.mid(0, 8), (QStringList{"Nome=Bé weekly", "Tipo=0",
-                                               "Senha=", "Comentario=", "Destino=/media/bk",
-                                               "ZIPLevel=0", "Desligar=5", "BIcon=0"}));
+        QCOMPARE(lines.size(), 86);
+        // A job file of an older version copies every file, as it always did.
+        QCOMPARE(lines.mid(0, 9), (QStringList{"Nome=Bé weekly", "Tipo=0", "Senha=", "Comentario=",
+                                               "Destino=/media/bk", "ZIPLevel=0", "Desligar=5",
+                                               "SoAlterados=False", "BIcon=0"}));
         QVERIFY(lines.contains("Hora=12:00:00"));
         QVERIFY(lines.contains("Seg=True"));
-        QCOMPARE(lines.at(25), QStringLiteral("Local0="));
-        QCOMPARE(lines.at(45), QStringLiteral("LocalTipo0="));
+        QCOMPARE(lines.at(26), QStringLiteral("Local0="));
+        QCOMPARE(lines.at(46), QStringLiteral("LocalTipo0="));
         QCOMPARE(lines.last(), QStringLiteral("LocalEX19="));
         // The archive password is never printed.
         const QString hand = runCli(home() << "show"

@@ -27,7 +27,11 @@ struct CheckReport
 
 QString filesText(const EntryPreview& preview)
 {
-    return QStringLiteral("%1 file(s), %2").arg(preview.files).arg(FormatSize(preview.bytes));
+    QString text =
+        QStringLiteral("%1 file(s), %2").arg(preview.files).arg(FormatSize(preview.bytes));
+    if (preview.unchanged > 0)
+        text += QStringLiteral("; %1 unchanged").arg(preview.unchanged);
+    return text;
 }
 
 // What the entries would save in all.
@@ -57,15 +61,16 @@ Totals reportEntries(CliContext& context, const QString& folder, const BackUpJob
         }
         if (!entry.ownBackups.isEmpty())
             report.warnings << ownBackupsText(entry, exam.media.destination);
-        const EntryPreview preview = previewEntry(job, entry, exam.media.destination, engines);
+        const EntryPreview preview = previewEntry(job, entry, exam.media, engines);
         context.out << filesText(preview);
         report.warnings << preview.warnings;
-        totals.files += preview.files;
+        // Copies left alone are saved as well as copied ones.
+        totals.files += preview.files + preview.unchanged;
         totals.bytesNeeded += preview.bytesNeeded;
         if (!preview.failure.isEmpty()) {
             context.out << " before it stops";
             report.warnings << entryFailureText(job, entry, preview.failure);
-        } else if (preview.files == 0 && preview.warnings.isEmpty()) {
+        } else if (preview.files + preview.unchanged == 0 && preview.warnings.isEmpty()) {
             report.warnings << emptyEntryText(job, entry);
         }
         context.out << '\n';

@@ -23,6 +23,7 @@ constexpr std::array kOptions{
     OptionRule{"--every", true},
     OptionRule{"--days", true},
     OptionRule{"--versions", true},
+    OptionRule{"--every-file"},
     OptionRule{"--level", true},
     OptionRule{"--password-prompt"},
     OptionRule{"--replace"},
@@ -190,6 +191,12 @@ public:
             else
                 return fail(
                     QStringLiteral("--versions %1: say weekday, day or none").arg(versions));
+        }
+        if (line.has("--every-file")) {
+            if (m_job.Tipo != 0)
+                return fail(QStringLiteral("--every-file needs --copy: an archive holds every "
+                                           "file at every run"));
+            m_job.SoAlterados = kFalse;
         }
         // A job made from the terminal logs what it does.
         m_job.LOGLevel = 2;

@@ -64,6 +64,9 @@ struct BackUpJob
     std::int16_t Desligar = 0;
     Flag RunNow = kFalse;
     std::uint8_t Versions = 0;
+    // A copy job copies only the files whose copy is missing or differs in size
+    // or modification time; false copies every file at every run.
+    Flag SoAlterados = kFalse;
 
     // The flag of a weekday numbered 1 (Sunday) to 7 (Saturday).
     Flag weekdayFlag(int weekday) const;

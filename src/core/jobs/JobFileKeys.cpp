@@ -58,6 +58,7 @@ std::vector<JobKey> buildKeys()
         text("Geral", "Destino", &BackUpJob::Destino),
         integer("Geral", "ZIPLevel", &BackUpJob::ZIPLevel),
         integer("Geral", "Desligar", &BackUpJob::Desligar, QStringLiteral("5")),
+        flag("Geral", "SoAlterados", &BackUpJob::SoAlterados),
         integer("LOG", "BIcon", &BackUpJob::BIcon, QStringLiteral("4")),
         flag("LOG", "LastSitua", &BackUpJob::LastSitua),
         text("LOG", "LOGFile", &BackUpJob::LOGFile),
@@ -78,8 +79,12 @@ std::vector<JobKey> buildKeys()
         flag("Dias", "Sab", &BackUpJob::Sab),
     };
     // The state number is held in 32 bits but read in the 16-bit range.
-    keys[7].minimum = std::numeric_limits<std::int16_t>::min();
-    keys[7].maximum = std::numeric_limits<std::int16_t>::max();
+    for (JobKey& key : keys) {
+        if (key.key != QLatin1String("BIcon"))
+            continue;
+        key.minimum = std::numeric_limits<std::int16_t>::min();
+        key.maximum = std::numeric_limits<std::int16_t>::max();
+    }
     const std::pair<const char*, TextSlots BackUpJob::*> arrays[] = {
         {"Local", &BackUpJob::Local},
         {"LocalTipo", &BackUpJob::LocalTipo},

@@ -36,7 +36,7 @@ struct JobKey
     std::optional<QString> fallback; // the reader's value for an absent key
 };
 
-// The 85 keys in the order the writer writes them.
+// The 86 keys in the order the writer writes them.
 const std::vector<JobKey>& jobFileKeys();
 
 // The written form of a key's field, or nothing for an unset text.

@@ -44,6 +44,8 @@ BackUpJob newJob(const QString& nome, const QDateTime& now)
     job.Hora = SerialDateTime::fromTimeOfDay(QTime(12, 0));
     job.Proximo = SerialDateTime::fromDateTime(now);
     job.Versions = 0;
+    // A new copy job copies only what changed since its last run.
+    job.SoAlterados = kTrue;
     for (int day = 2; day <= 6; ++day)
         job.weekdayFlag(day) = kTrue;
     for (int i = 0; i < kSlotCount; ++i) {

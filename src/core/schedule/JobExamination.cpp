@@ -1,5 +1,6 @@
 #include "core/schedule/JobExamination.h"
 
+#include "core/engines/copy/ChangedFile.h"
 #include "core/engines/destinations/MirrorPaths.h"
 #include "core/engines/sources/Masks.h"
 #include "core/engines/sources/SourceWalk.h"
@@ -139,11 +140,23 @@ public:
           m_copyDestination(std::move(copyDestination))
     {}
 
+    // Copies only what changed; `earlierVersion` (with its separator, or
+    // empty) is the version its unchanged files are linked from.
+    void copyOnlyChanged(QString earlierVersion)
+    {
+        m_onlyChanged = true;
+        m_earlierVersion = std::move(earlierVersion);
+    }
+
     bool visit(const SourceFile& file) override
     {
         if (const QString reason = unsavableReason(file); !reason.isEmpty()) {
             m_preview.warnings << textOrEmpty(m_warningText) + file.path + QLatin1Char('=') +
                                       reason;
+            return true;
+        }
+        if (leftAlone(file)) {
+            ++m_preview.unchanged;
             return true;
         }
         // Both engines keep a link as a link.
@@ -160,6 +173,17 @@ public:
     }
 
 private:
+    bool leftAlone(const SourceFile& file) const
+    {
+        if (!m_onlyChanged || m_copyDestination.isEmpty())
+            return false;
+        const QString mirror = MirrorFolder(file.path);
+        return copyNeedOf(file.path, file.kind == SourceKind::Symlink, m_copyDestination + mirror,
+                          file.name,
+                          m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror) !=
+               CopyNeed::Copy;
+    }
+
     std::int64_t earlierCopySize(const SourceFile& file) const
     {
         if (m_copyDestination.isEmpty())
@@ -176,6 +200,8 @@ private:
     EntryPreview& m_preview;
     int m_warningText;
     QString m_copyDestination;
+    bool m_onlyChanged = false;
+    QString m_earlierVersion;
 };
 
 } // namespace
@@ -251,14 +277,18 @@ QString nothingSavedText()
 }
 
 EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
-                          const QString& destination, EngineContext& context)
+                          const MediaVerdict& media, EngineContext& context)
 {
     EntryPreview preview;
     if (!entry.runs())
         return preview;
     const bool archive = isArchiveJob(job);
     PreviewVisitor visitor(preview, archive ? kGatherWarningText : kCopyWarningText,
-                           archive ? QString() : withTrailingSeparator(destination));
+                           archive ? QString() : withTrailingSeparator(media.destination));
+    if (!archive && job.SoAlterados != kFalse)
+        visitor.copyOnlyChanged(media.earlierVersion.isEmpty()
+                                    ? QString()
+                                    : withTrailingSeparator(media.earlierVersion));
     if (entry.kind == QLatin1String("file")) {
         // The user named this file: a link is followed to the file it names.
         const QFileInfo info(entry.local);

@@ -69,13 +69,16 @@ struct EntryPreview
     std::int64_t bytes = 0;
     std::int64_t bytesNeeded =
         0; // the room they take at the destination, less the copies they replace
+    std::int64_t unchanged = 0; // files a copy of only what changed would leave alone
     QStringList warnings;
     QString failure;     // the walk would end early, and why
     QStringList leftOut; // sub-folders left out as kernel or runtime mounts: "/proc (proc)"
 };
-// `destination` is where this run's backup goes: a copy there replaces the
-// earlier copy of its file, so only what it adds needs room.
+// `media` tells where this run's backup goes: a copy there replaces the
+// earlier copy of its file, so only what it adds needs room. A job that copies
+// only what changed counts the files it would leave alone (or link from the
+// earlier version) apart.
 EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
-                          const QString& destination, EngineContext& context);
+                          const MediaVerdict& media, EngineContext& context);
 
 } // namespace mirtavel

@@ -257,6 +257,10 @@ public:
             warn(shortPasswordText());
         EngineContext engines{s.log, feedback, name, Excecoes::fromJob(job)};
         engines.ownBackups = sources.ownBackups;
+        if (job.Tipo == 0 && job.SoAlterados != kFalse) {
+            engines.copiesOnlyChanged = true;
+            engines.earlierVersion = media.earlierVersion;
+        }
         if (!halted()) {
             if (job.Tipo != 0)
                 runArchive(sources, engines);
@@ -386,9 +390,10 @@ private:
                 [&](const QString& folder, const QString& ext) {
                     return CopyExt(folder, job.Destino, engines, ext);
                 },
-                [&] { return engines.filesDone; },
+                [&] { return engines.filesDone + engines.filesUnchanged; },
             });
-        savedNothing(engines.filesDone);
+        // Copies left alone are held as well as new ones.
+        savedNothing(engines.filesDone + engines.filesUnchanged);
     }
 
     void runArchive(const JobExamination& sources, EngineContext& engines)
@@ -463,6 +468,7 @@ private:
         outcome.filesSaved = held ? engines.filesDone : 0;
         outcome.bytesSaved = held ? engines.bytesDone : 0;
         outcome.filesLeftOut = engines.filesLeftOut;
+        outcome.filesUnchanged = engines.filesUnchanged;
     }
 
     QString m_fileName; // the job file the record was read from, and the only one written

@@ -92,6 +92,16 @@ DestinationPage::DestinationPage(QWidget* parent) : QWidget(parent)
     row->addWidget(destinationBox, 1);
     row->addWidget(browseButton);
     layout->addLayout(row);
+    onlyChangedBox = new QCheckBox(editorText(EditorText::CopyOnlyChanged), this);
+    onlyChangedBox->setObjectName(QStringLiteral("onlyChangedBox"));
+    onlyChangedBox->setToolTip(editorText(EditorText::CopyOnlyChangedTip));
+    setAccessibleCaption(onlyChangedBox, editorText(EditorText::CopyOnlyChanged));
+    onlyChangedBox->setChecked(true);
+    layout->addWidget(onlyChangedBox);
+    // An archive holds every file at every run: the choice is a copy's.
+    const auto showChoice = [this](int operation) { onlyChangedBox->setVisible(operation == 0); };
+    connect(operationList, &QComboBox::currentIndexChanged, this, showChoice);
+    showChoice(operationList->currentIndex());
     layout->addStretch(1);
 }
 

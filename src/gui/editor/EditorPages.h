@@ -41,6 +41,8 @@ public:
     QComboBox* operationList;
     QLineEdit* destinationBox;
     QPushButton* browseButton;
+    // A copy's choice: only the files that changed, or every file at every run.
+    QCheckBox* onlyChangedBox;
 };
 
 // A comment of one line, wrapped to the box's width, of at most `maxLength`

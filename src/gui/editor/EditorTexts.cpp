@@ -38,6 +38,13 @@ QString editorText(EditorText which)
     case EditorText::ShowPasswordTip:
         return pick("Mostra a senha enquanto o botão estiver pressionado.",
                     "Shows the password while the button is held down.");
+    case EditorText::CopyOnlyChanged:
+        return pick("Copiar só os arquivos alterados", "Copy only the files that changed");
+    case EditorText::CopyOnlyChangedTip:
+        return pick("Um arquivo cuja cópia tem o mesmo tamanho e a mesma data de modificação "
+                    "não é copiado de novo. Desmarcado, cada execução copia todos os arquivos.",
+                    "A file whose copy has the same size and modification time is not copied "
+                    "again. Unticked, every run copies every file.");
     }
     return QString();
 }

@@ -17,6 +17,8 @@ enum class EditorText
     PasswordTooShort,        // %1: the shortest password that encrypts
     ShowPassword,
     ShowPasswordTip,
+    CopyOnlyChanged,
+    CopyOnlyChangedTip,
 };
 QString editorText(EditorText which);
 

@@ -83,6 +83,7 @@ void FrmBackUp::fillPages(const BackUpJob& job)
 {
     m_zip->commentBox->setPlainText(job.Comentario);
     m_destination->destinationBox->setText(job.Destino);
+    m_destination->onlyChangedBox->setChecked(job.SoAlterados != kFalse);
     if (job.Desligar == kRemoteShutdown)
         m_advanced->shutdownList->addItem(text(kRemoteShutdownText));
     selectIfOffered(m_advanced->shutdownList, job.Desligar);
@@ -163,6 +164,7 @@ BackUpJob FrmBackUp::jobFromPages() const
     job.ScheduleType = toFlag(!m_schedule->byTime->isChecked());
     job.Senha = setText(m_zip->passwordBox->text());
     job.Tipo = m_destination->operationList->currentIndex();
+    job.SoAlterados = toFlag(m_destination->onlyChangedBox->isChecked());
     job.ZIPLevel = static_cast<std::int16_t>(m_zip->levelSlider->value());
     const QList<SourceEntry> sources = m_sources->sources();
     const QStringList exceptions = m_sources->exceptions();

@@ -111,6 +111,12 @@ private slots:
         QTest::newRow("Proximo midnight")
             << QByteArray("[Agenda]\nProximo=14/12/2026 00:00:00\n") << "Proximo"
             << "14/12/2026";
+        QTest::newRow("a job file without SoAlterados copies every file")
+            << QByteArray("[Geral]\nNome=Old\n") << "SoAlterados"
+            << "False";
+        QTest::newRow("SoAlterados as a number")
+            << QByteArray("[Geral]\nSoAlterados=1\n") << "SoAlterados"
+            << "True";
         QTest::newRow("text keeps inner quotes")
             << QByteArray("[Geral]\nDestino=\"a\"b\"\n") << "Destino"
             << "a\"b";

@@ -131,6 +131,7 @@ private slots:
         QCOMPARE(job.ZIPLevel, 2);
         QCOMPARE(job.Desligar, 0);
         QCOMPARE(job.Versions, 0);
+        QCOMPARE(job.SoAlterados, kTrue);
         QCOMPARE(job.Comentario,
                  ResText(195) + ' ' +
                      QLocale::system().toString(opened.date(), QLocale::ShortFormat));
@@ -177,6 +178,24 @@ private slots:
         QCOMPARE(job.Destino, "/srv/keys/");
         QCOMPARE(job.Local[0], "/home/tester/Music");
         QCOMPARE(job.LocalTipo[0], "folder");
+        QCOMPARE(job.SoAlterados, kTrue);
+    }
+
+    // The choice of copying only what changed is a copy's: it shows on the
+    // destination page of a copy job only, and is saved as ticked.
+    void aCopyOffersToCopyEveryFile()
+    {
+        const BackUpJob job = saveNewJob([](FrmBackUp& editor) {
+            DestinationPage* page = editor.destination();
+            QVERIFY(!page->onlyChangedBox->isVisibleTo(page));
+            page->operationList->setCurrentIndex(0);
+            QVERIFY(page->onlyChangedBox->isVisibleTo(page));
+            QVERIFY(page->onlyChangedBox->isChecked());
+            page->onlyChangedBox->setChecked(false);
+            page->destinationBox->setText("/srv/bk/all/");
+        });
+        QCOMPARE(job.Tipo, 0);
+        QCOMPARE(job.SoAlterados, kFalse);
     }
 
     void manualJobKeepsTheHiddenSchedule()
@@ -241,6 +260,10 @@ private slots:
         defaults.ScheduleInterval = 0;
         defaults.ZIPLevel = 2;
         QTest::newRow("values the lists do not offer") << unoffered << defaults;
+
+        BackUpJob onlyChanged = job;
+        onlyChanged.SoAlterados = kTrue;
+        QTest::newRow("only what changed") << onlyChanged << savedBack(onlyChanged);
 
         BackUpJob remote = job;
         remote.Desligar = 2;

@@ -1,10 +1,12 @@
 #include "core/engines/copy/CopyEngine.h"
 
 #include "core/engines/copy/FileCopy.h"
+#include "core/engines/copy/OrderedCopies.h"
 #include "core/engines/destinations/MirrorPaths.h"
 #include "core/engines/sources/SourceWalk.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <cstring>
 
 namespace mirtavel {
@@ -13,47 +15,59 @@ namespace {
 
 constexpr int kCopyWarning = 244;
 constexpr std::int64_t kProgressStep = std::int64_t{64} << 20;
+// Files up to this size are copied on worker threads: a copy that short tells
+// no progress of its own, and is over in a moment when a stop is asked.
+constexpr std::int64_t kOnWorkersUpTo = std::int64_t{1} << 20;
 
-// Copies each file the walk takes to its mirrored place.
+// Copies each file the walk takes to its mirrored place. Regular files up to
+// kOnWorkersUpTo are copied on worker threads while the walk goes on; links,
+// larger files (whose progress is told, and which a stop may cut) and the
+// folders' bits and times are done on the walking thread, each in its turn, and
+// every result is taken in the walk's order: the log and the counts are those
+// of a copy on one thread.
 class CopyVisitor final : public SourceVisitor
 {
 public:
-    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder = false)
-        : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder)
+    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder, int workers)
+        : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder),
+          m_earlierVersion(context.earlierVersion.isEmpty()
+                               ? QString()
+                               : withTrailingSeparator(context.earlierVersion)),
+          m_copies(workers, [&context](FileCopier& worker) {
+              worker.setOnlyChanged(context.copiesOnlyChanged);
+              worker.setCopiesUpTo(kOnWorkersUpTo);
+              worker.setCleansFolders(false);
+          })
     {
+        m_copier.setOnlyChanged(context.copiesOnlyChanged);
+        m_copier.setCleansFolders(m_copies.workers() == 0);
         // A large file moves the progress on while it is copied, and a stop
         // asked meanwhile ends it there.
         m_copier.setChunkProgress(kProgressStep, [this](std::int64_t bytes) {
-            m_context.feedback.progress(m_context.filesDone, m_context.bytesDone + bytes, 0, 0);
+            m_context.feedback.progress(m_context.filesDone + m_context.filesUnchanged,
+                                        m_context.bytesDone + bytes, 0, 0);
             return m_context.feedback.yield();
         });
     }
 
     bool visit(const SourceFile& file) override
     {
-        if (!m_context.destinationFailure.isEmpty())
+        if (!going())
             return false;
         // The files of one folder share their target folder.
         if (file.folder != m_sourceFolder || m_targetFolder.isEmpty()) {
             m_sourceFolder = file.folder;
-            m_targetFolder = m_destino + MirrorFolder(file.path);
+            const QString mirror = MirrorFolder(file.path);
+            m_targetFolder = m_destino + mirror;
+            m_earlierFolder = m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror;
         }
-        return copy(file.path, file.name, file.kind, false, m_targetFolder);
+        add(file.path, file.name, file.kind, false, m_targetFolder, m_earlierFolder);
+        return going();
     }
 
     void folderDone(const QString& folder) override
     {
-        const QString target = targetOf(folder);
-        // An empty folder is saved too; one that cannot be made is said as a
-        // file that cannot be copied is.
-        if (m_makesEveryFolder && m_context.destinationFailure.isEmpty()) {
-            const FileCopyResult made = m_copier.makeTargetFolder(target);
-            if (made.destinationFault)
-                m_context.destinationFailure = target + QLatin1Char('=') + made.error;
-            else if (!made.ok())
-                m_context.warnFile(kCopyWarning, folder, made.error);
-        }
-        FileCopier::copyFolderMetadata(folder, target);
+        m_copies.add([this, folder] { finishFolder(folder); });
     }
 
     // The folders above `folder` (up to, not with, "/") keep their bits and
@@ -72,12 +86,27 @@ public:
         }
     }
 
-    // False once the destination failed (no later file could be saved either)
-    // or a stop was asked.
-    bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
+    // Copies one file; a link is followed when `followLink`.
+    void copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
-        return copy(path, name, kind, followLink, m_destino + MirrorFolder(path));
+        const QString mirror = MirrorFolder(path);
+        add(path, name, kind, followLink, m_destino + mirror,
+            m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror);
     }
+
+    // Takes the results of every copy still under way, in their order: each
+    // file the walk gave before it ended (a stop too) is copied, as on one
+    // thread. Once the destination failed, those that wait are dropped.
+    void finish()
+    {
+        if (going())
+            m_copies.finish();
+        m_copies.abandon();
+    }
+
+    // False once the destination failed (no later file could be saved either)
+    // or a stop was asked during a large file.
+    bool going() const { return m_context.destinationFailure.isEmpty() && !m_stopped; }
 
 private:
     // Where the copies of a source folder's files land.
@@ -86,39 +115,112 @@ private:
         return m_destino + MirrorFolder(withoutTrailingSlash(folder) + QLatin1String("/-"));
     }
 
-    bool copy(const QString& path, const QString& name, SourceKind kind, bool followLink,
-              const QString& folder)
+    void add(const QString& path, const QString& name, SourceKind kind, bool followLink,
+             const QString& folder, const QString& earlierFolder)
     {
         if (const QString reason = unsavableReason({path, name, kind, QString()});
             !reason.isEmpty()) {
-            m_context.warnFile(kCopyWarning, path, reason);
-            return true;
+            m_copies.add([this, path, reason] {
+                if (going())
+                    m_context.warnFile(kCopyWarning, path, reason);
+            });
+            return;
         }
-        const FileCopyResult result = kind == SourceKind::Symlink
-                                          ? m_copier.copyLink(path, folder, name)
-                                          : m_copier.copyFile(path, folder, name, followLink);
-        if (result.stopped)
-            return false;
+        const auto here = [this, path, name, kind, followLink, folder, earlierFolder] {
+            if (!going())
+                return;
+            take(path, folder + name,
+                 kind == SourceKind::Symlink
+                     ? m_copier.copyLink(path, folder, name)
+                     : m_copier.copyFile(path, folder, name, followLink, earlierFolder));
+        };
+        if (kind != SourceKind::Regular || followLink || m_copies.workers() == 0) {
+            m_copies.add(here);
+            return;
+        }
+        // Readied here, before any worker writes there: a worker cleaning a
+        // folder could take another's temporary for a leftover.
+        if (!m_readyFolders.contains(folder)) {
+            FileCopier::prepareFolder(folder);
+            m_readyFolders.insert(folder);
+        }
+        m_copies.add(
+            [path, name, folder,
+             earlierFolder](FileCopier& worker) -> std::optional<FileCopyResult> {
+                FileCopyResult result = worker.copyFile(path, folder, name, false, earlierFolder);
+                if (result.tooLarge)
+                    return std::nullopt;
+                return result;
+            },
+            [this, path, name, folder, here](std::optional<FileCopyResult> result) {
+                if (result) {
+                    if (going())
+                        take(path, folder + name, *result);
+                    return;
+                }
+                // A large file waited in the queue: a stop asked meanwhile
+                // ends the entry before it, not one piece into it.
+                if (going() && !m_context.feedback.yield())
+                    m_stopped = true;
+                here();
+            });
+    }
+
+    // Counts and logs one copy's result.
+    void take(const QString& path, const QString& target, const FileCopyResult& result)
+    {
+        if (result.stopped) {
+            m_stopped = true;
+            return;
+        }
+        if (result.unchanged) {
+            m_context.fileUnchanged();
+            return;
+        }
         if (result.ok()) {
             if (result.changed)
                 m_context.warnChanged(path);
             m_context.fileDone(result.bytes);
-            return true;
+            return;
         }
         if (result.destinationFault) {
-            m_context.destinationFailure = folder + name + QLatin1Char('=') + result.error;
-            return false;
+            m_context.destinationFailure = target + QLatin1Char('=') + result.error;
+            return;
         }
         m_context.warnFile(kCopyWarning, path, result.error);
-        return true;
+    }
+
+    void finishFolder(const QString& folder)
+    {
+        if (!going())
+            return;
+        const QString target = targetOf(folder);
+        // Every copy into it is done: a folder without files is readied now.
+        if (m_copies.workers() > 0 && !m_readyFolders.contains(target))
+            FileCopier::prepareFolder(target);
+        // An empty folder is saved too; one that cannot be made is said as a
+        // file that cannot be copied is.
+        if (m_makesEveryFolder) {
+            const FileCopyResult made = m_copier.makeTargetFolder(target);
+            if (made.destinationFault)
+                m_context.destinationFailure = target + QLatin1Char('=') + made.error;
+            else if (!made.ok())
+                m_context.warnFile(kCopyWarning, folder, made.error);
+        }
+        FileCopier::copyFolderMetadata(folder, target);
     }
 
     EngineContext& m_context;
     const QString& m_destino;
     const bool m_makesEveryFolder;
-    FileCopier m_copier;
+    const QString m_earlierVersion; // with its separator; empty without one
+    FileCopier m_copier;            // the walking thread's
+    bool m_stopped = false;
     QString m_sourceFolder;
     QString m_targetFolder;
+    QString m_earlierFolder;
+    QSet<QString> m_readyFolders; // target folders readied for the workers
+    OrderedCopies m_copies;       // last: its workers end before the rest goes
 };
 
 // Copies only go below a local folder: a share that is not mounted has no
@@ -154,8 +256,10 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
     if (QString problem = unusableDestination(destino); !problem.isEmpty())
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
-    CopyVisitor visitor(context, destino, filter.keepsEveryFolder());
+    CopyVisitor visitor(context, destino, filter.keepsEveryFolder(),
+                        copyWorkers(context.copyThreads));
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
+    visitor.finish();
     if (!context.destinationFailure.isEmpty())
         return EntryOutcome::destinationFault();
     if (outcome.stopped)
@@ -200,9 +304,10 @@ EntryOutcome CopyOneFile(const QString& path, QString& destino, EngineContext& c
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
     context.feedback.ShowStatus(statusText(path));
-    CopyVisitor visitor(context, destino);
+    CopyVisitor visitor(context, destino, false, 0);
     // The user named this file: a link is followed to the file it names.
-    if (!visitor.copy(path, info.fileName(), kindOfFile(info), true))
+    visitor.copy(path, info.fileName(), kindOfFile(info), true);
+    if (!visitor.going())
         return context.destinationFailure.isEmpty() ? EntryOutcome::stoppedByUser()
                                                     : EntryOutcome::destinationFault();
     visitor.keepParentFolders(path);

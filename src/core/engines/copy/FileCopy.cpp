@@ -270,7 +270,8 @@ int FileCopier::openFolder(const QString& folder)
     const QByteArray native = nativeName(folder);
     int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        prepareExistingFolder(fd, native);
+        if (m_cleansFolders)
+            prepareExistingFolder(fd, native);
     } else if (errno == ENOENT) {
         if (const int error = makePath(native); error != 0)
             return error;
@@ -280,25 +281,142 @@ int FileCopier::openFolder(const QString& folder)
         return errno;
     m_folderFd.reset(fd);
     m_folder = folder;
+    if (m_onlyChanged)
+        m_folderGrain = timeGrainOf(fd);
     return 0;
+}
+
+void FileCopier::prepareFolder(const QString& folder)
+{
+    const QByteArray native = nativeName(folder);
+    const UniqueFd fd(::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        prepareExistingFolder(fd.get(), native);
+}
+
+int FileCopier::earlierFolderFd(const QString& folder)
+{
+    if (folder != m_earlierFolder) {
+        m_earlierFolder = folder;
+        m_earlierFolderFd.reset(
+            ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return m_earlierFolderFd.valid() ? m_earlierFolderFd.get() : -1;
+}
+
+int FileCopier::sourceFolderFd(const QString& folder)
+{
+    if (folder != m_sourceFolder || !m_sourceFolderFd.valid()) {
+        m_sourceFolder.clear();
+        m_sourceFolderFd.reset(
+            ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!m_sourceFolderFd.valid())
+            return -1;
+        m_sourceFolder = folder;
+    }
+    return m_sourceFolderFd.get();
 }
 
 int FileCopier::openSource(const QString& source, int flags)
 {
     // Files of one folder come one after the other: open them from the folder.
     const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
+    const int folderFd =
+        slash < 0 ? -1 : sourceFolderFd(slash == 0 ? QStringLiteral("/") : source.left(slash));
+    if (folderFd < 0)
         return ::open(nativeName(source).constData(), flags);
-    const QString folder = slash == 0 ? QStringLiteral("/") : source.left(slash);
-    if (folder != m_sourceFolder || !m_sourceFolderFd.valid()) {
-        m_sourceFolder.clear();
-        m_sourceFolderFd.reset(
-            ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!m_sourceFolderFd.valid())
-            return ::open(nativeName(source).constData(), flags);
-        m_sourceFolder = folder;
+    return ::openat(folderFd, nativeName(source.mid(slash + 1)).constData(), flags);
+}
+
+bool FileCopier::statSource(const QString& source, bool followLink, struct stat& info)
+{
+    const qsizetype slash = source.lastIndexOf(QLatin1Char('/'));
+    const int folderFd =
+        slash < 0 ? -1 : sourceFolderFd(slash == 0 ? QStringLiteral("/") : source.left(slash));
+    const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (folderFd < 0)
+        return ::fstatat(AT_FDCWD, nativeName(source).constData(), &info, flags) == 0;
+    return ::fstatat(folderFd, nativeName(source.mid(slash + 1)).constData(), &info, flags) == 0;
+}
+
+namespace {
+
+FileCopyResult unchangedCopy(bool linked)
+{
+    FileCopyResult result;
+    result.unchanged = true;
+    result.linked = linked;
+    return result;
+}
+
+// Errors of a hard link that say the destination makes none at all (FAT, many
+// shares) or none to that place.
+bool linksRefused(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == ENOSYS ||
+           error == EACCES;
+}
+
+} // namespace
+
+std::optional<FileCopyResult> FileCopier::leftAlone(const QString& source, const QString& folder,
+                                                    const QString& name, bool followLink,
+                                                    const QString& earlierFolder)
+{
+    // Whatever fails here is met again, and said, by the copy itself.
+    struct stat from
+    {
+    };
+    if (!statSource(source, followLink, from) || !S_ISREG(from.st_mode))
+        return std::nullopt;
+    if (openFolder(folder) != 0)
+        return std::nullopt;
+    const QByteArray finalName = nativeName(name);
+    struct stat there
+    {
+    };
+    const bool targetExists =
+        ::fstatat(m_folderFd.get(), finalName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (targetExists && sameStamp(from, there, m_folderGrain))
+        return unchangedCopy(false);
+    if (earlierFolder.isEmpty() || !m_linksWork)
+        return std::nullopt;
+    const int earlierFd = earlierFolderFd(earlierFolder);
+    struct stat old
+    {
+    };
+    if (earlierFd < 0 ||
+        ::fstatat(earlierFd, finalName.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameStamp(from, old, m_folderGrain))
+        return std::nullopt;
+    if (!linkEarlier(earlierFd, finalName, targetExists))
+        return std::nullopt;
+    return unchangedCopy(true);
+}
+
+bool FileCopier::linkEarlier(int earlierFd, const QByteArray& name, bool targetExists)
+{
+    const int dirFd = m_folderFd.get();
+    if (!targetExists) {
+        if (::linkat(earlierFd, name.constData(), dirFd, name.constData(), 0) == 0)
+            return true;
+        if (errno != EEXIST) {
+            m_linksWork = m_linksWork && !linksRefused(errno);
+            return false;
+        }
     }
-    return ::openat(m_sourceFolderFd.get(), nativeName(source.mid(slash + 1)).constData(), flags);
+    // The old copy may itself be a link into yet another version: it is
+    // replaced, never written to.
+    const QByteArray tempName = nextTemporaryName();
+    if (::linkat(earlierFd, name.constData(), dirFd, tempName.constData(), 0) != 0) {
+        m_linksWork = m_linksWork && !linksRefused(errno);
+        return false;
+    }
+    if (::renameat(dirFd, tempName.constData(), dirFd, name.constData()) != 0) {
+        ::unlinkat(dirFd, tempName.constData(), 0);
+        return false;
+    }
+    return true;
 }
 
 FileCopyResult FileCopier::copyBytes(int from, int to, const struct stat& info)
@@ -317,8 +435,13 @@ FileCopyResult FileCopier::copyBytes(int from, int to, const struct stat& info)
 }
 
 FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder,
-                                    const QString& name, bool followLink)
+                                    const QString& name, bool followLink,
+                                    const QString& earlierFolder)
 {
+    if (m_onlyChanged) {
+        if (const auto kept = leftAlone(source, folder, name, followLink, earlierFolder))
+            return *kept;
+    }
     const int noFollow = followLink ? 0 : O_NOFOLLOW;
     const UniqueFd from(openSource(source, O_RDONLY | O_CLOEXEC | noFollow));
     if (!from.valid())
@@ -330,6 +453,11 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         return {0, systemError(errno)};
     if (!S_ISREG(info.st_mode))
         return {0, systemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL)};
+    if (info.st_size > m_copiesUpTo) {
+        FileCopyResult handedBack;
+        handedBack.tooLarge = true;
+        return handedBack;
+    }
     if (const int error = openFolder(folder); error != 0)
         return targetFailure(error);
 
@@ -344,7 +472,7 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
     if (!to.valid() && errno != EEXIST)
         return targetFailure(errno);
     if (!to.valid())
-        return copyAside(from.get(), info, dirFd, finalName);
+        return copyAside(from.get(), info, dirFd, finalName, true);
     FileCopyResult result = copyBytes(from.get(), to.get(), info);
     if (result.ok())
         keepFileMetadata(to.get(), info, m_creationMask);
@@ -356,14 +484,15 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
 }
 
 FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirFd,
-                                     const QByteArray& finalName)
+                                     const QByteArray& finalName, bool replacing)
 {
     const mode_t mode = permissionBits(info);
     QByteArray tempName; // set when the copy has a name while it is written
     UniqueFd to;
-    if (m_unnamedFiles)
+    const bool unnamed = m_unnamedFiles && !replacing;
+    if (unnamed)
         to.reset(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (!to.valid() && (!m_unnamedFiles || tmpFileUnsupported(errno))) {
+    if (!to.valid() && (!unnamed || tmpFileUnsupported(errno))) {
         tempName = nextTemporaryName();
         to.reset(
             ::openat(dirFd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
@@ -432,6 +561,13 @@ FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder
     if (const int error = openFolder(folder); error != 0)
         return targetFailure(error);
     const int dirFd = m_folderFd.get();
+    struct stat there
+    {
+    };
+    if (m_onlyChanged &&
+        ::fstatat(dirFd, nativeName(name).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameStamp(info, there, m_folderGrain))
+        return unchangedCopy(false);
     const QByteArray tempName = nextTemporaryName();
     if (::symlinkat(target.data(), dirFd, tempName.constData()) != 0)
         return targetFailure(errno);
@@ -467,7 +603,16 @@ void FileCopier::copyFolderMetadata(const QString& source, const QString& target
     if (!fd.valid())
         return;
     // The sticky and group bits of a folder count too (a shared /tmp-like folder).
-    ::fchmod(fd.get(), info.st_mode & (S_ISGID | S_ISVTX | 0777));
+    const mode_t mode = info.st_mode & (S_ISGID | S_ISVTX | 0777);
+    // A folder that has them already is not written: a run that copies nothing
+    // leaves the destination as it was.
+    struct stat kept
+    {
+    };
+    if (::fstat(fd.get(), &kept) == 0 && (kept.st_mode & 07777) == mode &&
+        kept.st_mtim.tv_sec == info.st_mtim.tv_sec && kept.st_mtim.tv_nsec == info.st_mtim.tv_nsec)
+        return;
+    ::fchmod(fd.get(), mode);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(fd.get(), times);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/engines/copy/ChangedFile.h"
 #include "core/platform/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -23,6 +26,12 @@ struct FileCopyResult
     bool stopped = false;
     // The source changed while it was read; the copy holds what was read.
     bool changed = false;
+    // A copy of only what changed wrote nothing: the target already held the
+    // file, or now holds the earlier version's copy of it (`linked`).
+    bool unchanged = false;
+    bool linked = false;
+    // Nothing was done: the file is larger than this copier takes (setCopiesUpTo).
+    bool tooLarge = false;
 
     bool ok() const { return error.isEmpty() && !stopped; }
 };
@@ -52,9 +61,13 @@ public:
     {}
 
     // Copies the regular file `source` to `folder`/`name`, creating the folder
-    // when missing. With followLink false a link at `source` is refused.
+    // when missing. With followLink false a link at `source` is refused. When
+    // only what changed is copied and `earlierFolder` (the same folder in the
+    // newest earlier version) holds the file, the target becomes a hard link to
+    // that copy where the file system has them; the link is made aside and
+    // renamed over the target, so no copy is ever written through.
     FileCopyResult copyFile(const QString& source, const QString& folder, const QString& name,
-                            bool followLink);
+                            bool followLink, const QString& earlierFolder = QString());
     // Copies the symbolic link `source` itself (its target text, unresolved).
     FileCopyResult copyLink(const QString& source, const QString& folder, const QString& name);
 
@@ -71,6 +84,19 @@ public:
     // made), or the system's error number.
     static int syncFileSystem(const QString& folder);
 
+    // Copies only the files whose target is missing or differs in size or
+    // modification time (see sameStamp); the others are left alone.
+    void setOnlyChanged(bool on) { m_onlyChanged = on; }
+    // Files larger than `bytes` are not copied but answered tooLarge.
+    void setCopiesUpTo(std::int64_t bytes) { m_copiesUpTo = bytes; }
+    // Whether a target folder, when first opened, is rid of the temporaries a
+    // killed run left (see StaleTemporaries.h). Copiers that work side by side
+    // leave that to prepareFolder, called before any of them writes there.
+    void setCleansFolders(bool on) { m_cleansFolders = on; }
+    // Readies an existing target folder as its first opening would: leftovers
+    // of a killed run go, and its owner may write in it.
+    static void prepareFolder(const QString& folder);
+
     // First copies of at least `bytes` are written aside.
     void setAsideFrom(std::int64_t bytes) { m_asideFrom = bytes; }
     // `report` is told the bytes of the current file copied so far after every
@@ -84,17 +110,35 @@ public:
 
 private:
     static mode_t creationMask();
+    // `replacing`: a copy is known to be there, so the new one is written
+    // under a temporary name at once (it could not take the real name anyway).
     FileCopyResult copyAside(int from, const struct stat& info, int dirFd,
-                             const QByteArray& finalName);
+                             const QByteArray& finalName, bool replacing = false);
     FileCopyResult copyBytes(int from, int to, const struct stat& info);
     int openSource(const QString& source, int flags);
-    int openFolder(const QString& folder); // 0, or the system's error number
+    int sourceFolderFd(const QString& folder); // kept open for its next file; -1 when it fails
+    bool statSource(const QString& source, bool followLink, struct stat& info);
+    int openFolder(const QString& folder);      // 0, or the system's error number
+    int earlierFolderFd(const QString& folder); // -1 when it does not exist
+    // A result when the file need not be copied: its target holds it, or was
+    // linked to the earlier version's copy.
+    std::optional<FileCopyResult> leftAlone(const QString& source, const QString& folder,
+                                            const QString& name, bool followLink,
+                                            const QString& earlierFolder);
+    bool linkEarlier(int earlierFd, const QByteArray& name, bool targetExists);
 
     QString m_folder; // the target folder open in m_folderFd
     UniqueFd m_folderFd;
     QString m_sourceFolder; // the source folder open in m_sourceFolderFd
     UniqueFd m_sourceFolderFd;
+    TimeGrain m_folderGrain = TimeGrain::Fine; // of the target folder's file system
+    QString m_earlierFolder; // the earlier version's folder open in m_earlierFolderFd
+    UniqueFd m_earlierFolderFd;
     bool m_unnamedFiles = true;
+    bool m_onlyChanged = false;
+    bool m_linksWork = true; // false once the destination refused a hard link
+    bool m_cleansFolders = true;
+    std::int64_t m_copiesUpTo = std::numeric_limits<std::int64_t>::max();
     mode_t m_creationMask; // a copy's bits are set only where this takes some away
     std::int64_t m_asideFrom = kFirstCopyAsideFrom;
     std::int64_t m_chunkStep = 0;

@@ -219,6 +219,7 @@ MediaVerdict examineDestination(const QString& destino, int versions, const Medi
     }
     verdict.unversioned = local;
     verdict.destination = versionedDestino(local, versions, place.today);
+    verdict.earlierVersion = earlierVersionOf(local, versions, place.today);
     verdict.failure = programFolderProblem(verdict.destination, place.programFolder);
     return verdict;
 }
@@ -251,6 +252,18 @@ QString versionedDestino(const QString& destino, int versions, const QDate& date
     if (destino.endsWith(QLatin1Char('/')) || destino.endsWith(QLatin1Char('\\')))
         return destino.chopped(1) + QLatin1Char('_') + tag + destino.back();
     return destino + plain;
+}
+
+QString earlierVersionOf(const QString& destino, int versions, const QDate& today)
+{
+    const int days = versions == 1 ? 7 : versions == 2 ? 31 : 0;
+    const QString current = versionedDestino(destino, versions, today);
+    for (int back = 1; back <= days; ++back) {
+        const QString version = versionedDestino(destino, versions, today.addDays(-back));
+        if (version != current && QFileInfo(version).isDir())
+            return version;
+    }
+    return QString();
 }
 
 QStringList destinationFamily(const QString& destination, int versions)

@@ -53,10 +53,11 @@ struct MediaPlace
 // What the media check finds, before anything is logged or changed.
 struct MediaVerdict
 {
-    QString destination; // where this run's backup goes: network form resolved, version applied
-    QString unversioned; // the same before the version of the day
-    QString fileSystem;  // of the medium; "CDFS" for a closed disc
-    QString failure;     // why the medium cannot take the backup; empty when it can
+    QString destination;    // where this run's backup goes: network form resolved, version applied
+    QString unversioned;    // the same before the version of the day
+    QString fileSystem;     // of the medium; "CDFS" for a closed disc
+    QString earlierVersion; // the newest earlier version folder of a versioned copy; may be empty
+    QString failure;        // why the medium cannot take the backup; empty when it can
 
     bool ok() const { return failure.isEmpty(); }
     // The media line of the log: information (text 266 and the file system) when
@@ -77,6 +78,11 @@ MediaVerdict CheckDestino(BackUpJob& job, LogMe& log, const QString& logName,
 // The destination of a version: Versions 1 by weekday (the name under LC_TIME,
 // or the weekday number 1 Sunday to 7 Saturday), 2 by day of the month.
 QString versionedDestino(const QString& destino, int versions, const QDate& date);
+
+// The version folder of a copy that an earlier day wrote, the nearest day
+// first (yesterday's, then the day before...); empty when none exists or the
+// destination keeps no versions.
+QString earlierVersionOf(const QString& destino, int versions, const QDate& today);
 
 // Every destination a job with these versions ever writes to, the unversioned
 // one first; its earlier backups lie there.

@@ -32,7 +32,13 @@ void EngineContext::fileDone(std::int64_t bytes)
 {
     ++filesDone;
     bytesDone += bytes;
-    feedback.progress(filesDone, bytesDone, 0, 0);
+    feedback.progress(filesDone + filesUnchanged, bytesDone, 0, 0);
+}
+
+void EngineContext::fileUnchanged()
+{
+    ++filesUnchanged;
+    feedback.progress(filesDone + filesUnchanged, bytesDone, 0, 0);
 }
 
 QString statusText(const QString& path)

@@ -22,7 +22,17 @@ struct EngineContext
     // Running totals of the run, for a front end's progress bar.
     std::int64_t filesDone = 0;
     std::int64_t bytesDone = 0;
-    std::int64_t filesLeftOut = 0; // files the run meant to save and could not
+    std::int64_t filesLeftOut = 0;   // files the run meant to save and could not
+    std::int64_t filesUnchanged = 0; // copies left alone: they held the file already
+
+    // A copy job's choice: copy only the files whose copy is missing or differs.
+    bool copiesOnlyChanged = false;
+    // The newest earlier version of a versioned copy's destination: a file whose
+    // copy there is unchanged is linked from it. Empty when there is none.
+    QString earlierVersion{};
+    // Threads that copy files side by side: 0 as many as the machine has
+    // cores, 1 the walking thread alone.
+    int copyThreads = 0;
 
     // Resolved paths of the job's own backups; a walk leaves those inside its
     // source out, so a run never saves the backups of earlier runs.
@@ -39,6 +49,8 @@ struct EngineContext
     void warnChanged(const QString& path);
     // Counts one finished file and tells the front end.
     void fileDone(std::int64_t bytes);
+    // Counts one file whose copy was left alone (or linked) and tells the front end.
+    void fileUnchanged();
 };
 
 // How one source entry ended. A failure that concerns more than one file (a

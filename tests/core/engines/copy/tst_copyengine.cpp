@@ -456,6 +456,48 @@ private slots:
         QCOMPARE(treeOf(m_dst + QStringLiteral("/new/deep")), QStringList{QStringLiteral("f")});
     }
 
+    // Workers copy small files side by side; what the run logs, in which
+    // order, and what it counts is that of one thread copying them in turn.
+    void aCopyOnSeveralThreadsLogsAndCountsAsOnOne()
+    {
+        for (int folder = 0; folder < 6; ++folder) {
+            const QString sub = QStringLiteral("d%1/").arg(folder);
+            for (int n = 0; n < 40; ++n)
+                writeTestFile(src(sub + QStringLiteral("f%1").arg(n)), QByteArray(n * 97, 'f'));
+            // Files that cannot be copied: their copies' places are folders.
+            for (int n : {3, 17, 31})
+                writeTestFile(copyOf(sub + QStringLiteral("f%1/in").arg(n)), "old");
+            QCOMPARE(
+                ::mkfifo(QFile::encodeName(src(sub + QStringLiteral("pipe"))).constData(), 0600),
+                0);
+            QVERIFY(QFile::link(QStringLiteral("f1"), src(sub + QStringLiteral("link"))));
+        }
+        makeSparseFile(src(QStringLiteral("d2/large")), qint64{3} << 20);
+        const QString serialCopy = m_dir->filePath(QStringLiteral("serial"));
+        QVERIFY(QDir().mkpath(serialCopy));
+        QVERIFY(QProcess::execute(QStringLiteral("cp"),
+                                  {QStringLiteral("-a"), m_dst + "/.", serialCopy + "/."}) == 0);
+
+        const auto run = [&](const QString& destination, int threads) {
+            QFile::remove(m_log->logPath(QStringLiteral("Job")));
+            QString destino = destination;
+            EngineContext ctx = context(m_feedback);
+            ctx.copyThreads = threads;
+            const bool ok = CopyFolder(m_src, destino, ctx).ok();
+            return QStringList{QString::number(ok), QString::number(ctx.filesDone),
+                               QString::number(ctx.bytesDone), QString::number(ctx.filesLeftOut)} +
+                   warnings();
+        };
+        const QStringList serial = run(serialCopy, 1);
+        // Per folder 37 files and a link copied, three blocked files and a pipe
+        // left out; and the large file, copied on the walking thread.
+        QCOMPARE(serial.mid(0, 4), (QStringList{"1", "229", "3570018", "24"}));
+        QCOMPARE(serial.size(), 4 + 24);
+        QCOMPARE(run(m_dst, 4), serial);
+        QCOMPARE(treeOf(m_dst), treeOf(serialCopy));
+        QCOMPARE(readFile(copyOf(QStringLiteral("d5/f39"))), QByteArray(39 * 97, 'f'));
+    }
+
     void aStopAskedBetweenFilesEndsTheEntry()
     {
         for (const char* name : {"a", "b", "c"})
@@ -487,9 +529,10 @@ private slots:
         EngineContext ctx = context(m_feedback);
         const EntryOutcome outcome = CopyFolder(m_src, destino, ctx);
         QVERIFY(outcome.stopped);
-        // It ended at the piece where it was asked, not at the end of the file.
-        QCOMPARE(m_feedback.yields, 1);
-        QCOMPARE(m_feedback.lastBytes, kEnginePiece);
+        // It ended at the piece where it was asked (or, when the file waited
+        // for a worker's answer, before it began), not at the end of the file.
+        QVERIFY(m_feedback.yields <= 2);
+        QVERIFY(m_feedback.lastBytes <= kEnginePiece);
         QCOMPARE(ctx.filesDone, 0);
         QVERIFY(warnings().isEmpty());
         QCOMPARE(treeOf(folder), oldCopy ? QStringList{QStringLiteral("big.bin")} : QStringList());
@@ -565,8 +608,8 @@ private slots:
     {
         makeSparseFile(src(QStringLiteral("big.bin")), kEnginePiece + 1);
         RecordingFeedback feedback;
-        feedback.onYield = [this](int count) {
-            if (count == 1) // the first piece is read: the file is cut
+        feedback.onYield = [this, &feedback](int) {
+            if (feedback.lastBytes == kEnginePiece) // the first piece is read: the file is cut
                 QFile::resize(src(QStringLiteral("big.bin")), 1024);
         };
         QString destino = m_dst;

@@ -212,6 +212,42 @@ private slots:
                      MediaPlace{mounts, programFolder.path(), clock.now().date()}, false);
         QCOMPARE(QFile::exists(log.logPath(job.Nome)), verdict.ok());
     }
+
+    // Weekday versions of "/bk" are /bk1 (Sunday) to /bk7 (Saturday); day
+    // versions of "/bk/" are /bk_1/ to /bk_31/.
+    void earlierVersionIsTheNearestEarlierDayThatExists_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<int>("versions");
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("earlier");
+        const QDate monday(2026, 3, 9);
+        QTest::newRow("by weekday: Saturday's before Thursday's")
+            << QStringList{"bk5", "bk7", "bk2"} << 1 << "bk" << monday << "bk7";
+        QTest::newRow("by weekday: only today's")
+            << QStringList{"bk2"} << 1 << "bk" << monday << QString();
+        QTest::newRow("by day: the 3rd on the 5th")
+            << QStringList{"bk_1", "bk_3"} << 2 << "bk/" << QDate(2026, 3, 5) << "bk_3/";
+        QTest::newRow("by day: the 31st of the month before on the 1st")
+            << QStringList{"bk_30", "bk_31"} << 2 << "bk/" << QDate(2026, 4, 1) << "bk_31/";
+        QTest::newRow("no versions")
+            << QStringList{"bk_1", "bk1"} << 0 << "bk/" << monday << QString();
+    }
+    void earlierVersionIsTheNearestEarlierDayThatExists()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(int, versions);
+        QFETCH(QString, destino);
+        QFETCH(QDate, today);
+        QFETCH(QString, earlier);
+        QTemporaryDir family;
+        for (const QString& folder : existing)
+            QVERIFY(QDir(family.path()).mkpath(folder));
+        const QString base = family.path() + QLatin1Char('/');
+        QCOMPARE(earlierVersionOf(base + destino, versions, today),
+                 earlier.isEmpty() ? QString() : base + earlier);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestDestinations)

@@ -1,0 +1,166 @@
+#include "core/engines/copy/OrderedCopies.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace mirtavel {
+
+namespace {
+
+// Copies queued ahead of the walk: enough to keep the workers busy, few
+// enough that a stop, which lets them end, comes soon (at most 64 MiB of them).
+constexpr std::size_t kQueued = 64;
+constexpr int kMostWorkers = 4;
+
+} // namespace
+
+int copyWorkers(int wanted)
+{
+    if (wanted > 0)
+        return wanted == 1 ? 0 : wanted;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return cores <= 1 ? 0 : std::min(cores, kMostWorkers);
+}
+
+OrderedCopies::OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp)
+{
+    for (int i = 0; i < workers; ++i) {
+        auto copier = std::make_unique<FileCopier>();
+        setUp(*copier);
+        FileCopier& own = *copier;
+        try {
+            m_threads.emplace_back([this, &own] { workerLoop(own); });
+        } catch (const std::system_error&) {
+            break; // under a process limit: those that started do the work
+        }
+        m_copiers.push_back(std::move(copier));
+    }
+}
+
+OrderedCopies::~OrderedCopies()
+{
+    abandon();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_workAdded.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void OrderedCopies::workerLoop(FileCopier& copier)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        while (m_nextUntaken < m_items.size() && m_items[m_nextUntaken]->taken)
+            ++m_nextUntaken;
+        if (m_nextUntaken == m_items.size()) {
+            if (m_closing)
+                return;
+            m_workAdded.wait(lock);
+            continue;
+        }
+        const std::shared_ptr<Item> item = m_items[m_nextUntaken++];
+        item->taken = true;
+        item->running = true;
+        lock.unlock();
+        std::optional<FileCopyResult> result;
+        try {
+            result = item->work(copier);
+        } catch (...) {
+            result.reset(); // the walking thread does it again, and meets the fault itself
+        }
+        lock.lock();
+        item->result = std::move(result);
+        item->done = true;
+        item->running = false;
+        m_workDone.notify_all();
+    }
+}
+
+void OrderedCopies::add(Work work, Then then)
+{
+    if (m_threads.empty()) {
+        // No worker: the work is the walking thread's, as a handed-back one is.
+        then(std::nullopt);
+        return;
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_items.size() >= kQueued)
+            handBackFirst(lock, true);
+        auto item = std::make_shared<Item>();
+        item->work = std::move(work);
+        item->then = std::move(then);
+        m_items.push_back(std::move(item));
+    }
+    m_workAdded.notify_one();
+    handBackReady();
+}
+
+void OrderedCopies::add(const std::function<void()>& step)
+{
+    if (m_threads.empty()) {
+        step();
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    while (m_items.size() >= kQueued)
+        handBackFirst(lock, true);
+    auto item = std::make_shared<Item>();
+    item->then = [step](std::optional<FileCopyResult>) { step(); };
+    item->taken = true;
+    item->done = true;
+    m_items.push_back(std::move(item));
+    lock.unlock();
+    handBackReady();
+}
+
+bool OrderedCopies::handBackFirst(std::unique_lock<std::mutex>& lock, bool wait)
+{
+    if (m_items.empty())
+        return false;
+    if (wait)
+        m_workDone.wait(lock, [this] { return m_items.front()->done; });
+    if (!m_items.front()->done)
+        return false;
+    const std::shared_ptr<Item> item = std::move(m_items.front());
+    m_items.pop_front();
+    if (m_nextUntaken > 0)
+        --m_nextUntaken;
+    // The result is handed back without the lock: it may log, or copy a large file.
+    lock.unlock();
+    item->then(std::move(item->result));
+    lock.lock();
+    return true;
+}
+
+void OrderedCopies::handBackReady()
+{
+    std::unique_lock lock(m_mutex);
+    while (handBackFirst(lock, false)) {
+    }
+}
+
+void OrderedCopies::finish()
+{
+    std::unique_lock lock(m_mutex);
+    while (handBackFirst(lock, true)) {
+    }
+}
+
+void OrderedCopies::abandon()
+{
+    std::unique_lock lock(m_mutex);
+    for (const std::shared_ptr<Item>& item : m_items)
+        item->taken = true;
+    m_workDone.wait(lock, [this] {
+        return std::none_of(m_items.begin(), m_items.end(),
+                            [](const std::shared_ptr<Item>& item) { return item->running; });
+    });
+    m_items.clear();
+    m_nextUntaken = 0;
+}
+
+} // namespace mirtavel
