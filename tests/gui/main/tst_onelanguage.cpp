@@ -193,8 +193,8 @@ private slots:
 
         AboutBox about(f.files);
         SystemInfoWindow info(systemReport(gatherSystemFacts(f.files)));
-        FrmConfig settings(f.dialogs, f.settings, f.autoStart, {QStringLiteral("/usr/bin/x")},
-                           f.transport);
+        FrmConfig settings(f.dialogs, f.settings, f.autoStart,
+                           StartCommand{{QStringLiteral("/usr/bin/x")}}, f.transport, f.tasks);
         FrmRestaura restore(f.dialogs, f.settings, f.home, f.files);
         const EditorServices editorServices{f.files, f.dialogs, f.clock, f.editorPlatform};
         FrmBackUp editor(QString(), editorServices);
