@@ -313,10 +313,11 @@ private slots:
         QVERIFY2(result.out.contains(QStringLiteral("restored\t") + lost), qPrintable(result.out));
         QVERIFY2(result.out.contains(newerOnDisk + QLatin1Char('\t') + newer),
                  qPrintable(result.out));
-        QVERIFY(result.out.contains(QStringLiteral("%1 files restored to their original places, "
-                                                   "%2 kept, 1 refused")
-                                        .arg(replaced ? 2 : 1)
-                                        .arg(replaced ? 0 : 1)));
+        QVERIFY2(result.out.contains(replaced ? QStringLiteral("2 files restored to their original "
+                                                               "places, 0 kept, 1 refused")
+                                              : QStringLiteral("1 file restored to their original "
+                                                               "places, 1 kept, 1 refused")),
+                 qPrintable(result.out));
         QCOMPARE(readTestFile(lost), QByteArray("saved"));
         QCOMPARE(readTestFile(newer), QByteArray(replaced ? "saved" : "changed"));
     }

@@ -104,9 +104,9 @@ void printOriginalPlaces(CliContext& context, const RestoreResult& result)
         context.out << "restored\t" << path << '\n';
     for (const QString& path : result.kept)
         context.out << "kept\t" << path << '\n';
-    context.out << result.restored.size() << " files restored to their original places, "
-                << result.kept.size() << " kept, " << result.failures.size() << " refused"
-                << Qt::endl;
+    context.out << result.restored.size() << (result.restored.size() == 1 ? " file" : " files")
+                << " restored to their original places, " << result.kept.size() << " kept, "
+                << result.failures.size() << " refused" << Qt::endl;
 }
 
 std::optional<RestoreRequest::Replace> replaceRule(const QString& word)
