@@ -29,18 +29,6 @@ QByteArray jobText(const QString& name, const QString& dest, const QString& loca
         .toUtf8();
 }
 
-// The lines of a job file that a run does not own, each with its line end.
-QList<QByteArray> linesNotOwned(const QByteArray& bytes)
-{
-    QList<QByteArray> kept;
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (!line.startsWith("BIcon=") && !line.startsWith("Ultimo=") &&
-            !line.startsWith("Proximo=") && !line.startsWith("Hora="))
-            kept << line;
-    }
-    return kept;
-}
-
 } // namespace
 
 class TestCliRun : public QObject, private CliFolders

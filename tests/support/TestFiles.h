@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 
 // Whole files in and out, for fixtures. Writing makes the missing folders.
@@ -19,4 +20,16 @@ inline QByteArray readTestFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of a job file that a run does not own, each with its line end.
+inline QList<QByteArray> linesNotOwned(const QByteArray& bytes)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!line.startsWith("BIcon=") && !line.startsWith("Ultimo=") &&
+            !line.startsWith("Proximo=") && !line.startsWith("Hora="))
+            kept << line;
+    }
+    return kept;
 }

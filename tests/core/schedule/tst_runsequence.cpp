@@ -36,18 +36,6 @@ QString mailBody(const QByteArray& message)
     return QString::fromUtf8(QByteArray::fromBase64(message.mid(start + 4)));
 }
 
-// The lines of a job file that a run does not own, each with its line end.
-QList<QByteArray> linesNotOwned(const QByteArray& bytes)
-{
-    QList<QByteArray> kept;
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (!line.startsWith("BIcon=") && !line.startsWith("Ultimo=") &&
-            !line.startsWith("Proximo=") && !line.startsWith("Hora="))
-            kept << line;
-    }
-    return kept;
-}
-
 // The id of a process that has ended.
 qint64 deadProcessId()
 {
