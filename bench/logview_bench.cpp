@@ -9,6 +9,7 @@
 #include "core/text/Texts.h"
 #include "gui/log/FrmLOGView.h"
 #include "gui/log/PrinterChoice.h"
+#include "gui/widgets/BackgroundTasks.h"
 #include "gui/widgets/Dialogs.h"
 
 #include <QApplication>
@@ -56,10 +57,11 @@ int viewLog(const QString& path)
     SettingsStore store(config.path());
     gui::SystemDialogs dialogs;
     gui::SystemPrinterChoice printers;
+    gui::BackgroundTasks tasks;
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuSeconds();
-    gui::FrmLOGView window(dialogs, store, printers);
+    gui::FrmLOGView window(dialogs, store, printers, tasks);
     QEventLoop loaded;
     QObject::connect(&window, &gui::FrmLOGView::logLoaded, &loaded, &QEventLoop::quit);
     if (!window.ViewMyLOG(path))

@@ -58,7 +58,7 @@ struct Bench
     NoPrompt prompt;
     ShutdownAfterBackup shutdown{service, prompt, log, QStringLiteral("bench")};
     RunSequence runs{RunServices{files, log, feedback, clock, mounts, alerts, shutdown}};
-    Scheduler scheduler{files, log, feedback, runs};
+    Scheduler scheduler{files, log, feedback, runs, clock};
 };
 
 } // namespace
