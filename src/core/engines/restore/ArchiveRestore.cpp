@@ -2,6 +2,7 @@
 
 #include "core/engines/restore/RestorePaths.h"
 #include "core/engines/restore/ZipArchiveReader.h"
+#include "core/engines/restore/ZipEntryReader.h"
 #include "core/platform/AsideFile.h"
 #include "core/platform/NativeName.h"
 #include "core/platform/SecretBytes.h"
@@ -14,26 +15,23 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace mirtavel {
 
 namespace {
 
-constexpr zip_uint64_t kPiece = 256 * 1024;
 constexpr std::int64_t kReportEvery = 512 * 1024;
 constexpr std::int64_t kLongestLinkTarget = 4096;
-
-struct ZipFileClose
-{
-    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
-};
-using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileClose>;
 
 QString systemError(int error)
 {
@@ -93,13 +91,6 @@ bool isNewerThanEntry(const struct stat& onDisk, std::time_t entryModified)
     return entryModified != 0 && onDisk.st_mtim.tv_sec > entryModified;
 }
 
-// A password or a method the library cannot handle, as opposed to damage.
-bool isUnreadable(int code)
-{
-    return code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP ||
-           code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_MEMORY;
-}
-
 QString writeAll(int fd, const char* data, std::int64_t size)
 {
     while (size > 0) {
@@ -134,82 +125,113 @@ QByteArray lastPart(const QString& relative)
     return nativeName(QStringView(relative).sliced(relative.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-// One restore: the chosen entries, read in archive order.
+// One restore: the chosen entries, handed out in archive order to a few
+// threads, each reading through its own handle of the archive.
 class Restore
 {
 public:
     Restore(ZipArchiveReader& reader, const RestoreRequest& request, const RestoreHooks& hooks)
-        : m_reader(reader), m_request(request), m_hooks(hooks)
+        : m_reader(reader), m_request(request), m_hooks(hooks), m_keys(keysOf(request.password))
     {}
 
     RestoreResult run();
 
 private:
-    struct ReadOutcome
-    {
-        bool ok = false;
-        RestoreFailure::Kind kind = RestoreFailure::Corrupt;
-        QString reason;
-    };
-    using Sink = std::function<QString(const char*, std::int64_t)>;
     struct PendingLink
     {
         std::size_t index;
         QString relative;
         QByteArray target;
     };
+    // One thread's share of the work.
+    struct Worker
+    {
+        Worker(ZipHandle handle, zip_t* archive, const SecretBytes& password,
+               const ZipPassword* keys)
+            : own(std::move(handle)), entries(archive, password, keys)
+        {}
+        ZipHandle own; // null for the calling thread, which reads through the reader's
+        ZipEntryReader entries;
+        QString folder; // the folder last written into, kept open
+        UniqueFd folderFd;
+        std::int64_t entryBytes = 0; // read so far of the entry in hand
+    };
+    using EachEntry = void (Restore::*)(Worker&, std::size_t);
 
+    static std::unique_ptr<ZipPassword> keysOf(const SecretBytes& password)
+    {
+        return password.empty() ? nullptr : std::make_unique<ZipPassword>(password);
+    }
     const ZipEntryInfo& info(std::size_t index) const
     {
         return m_reader.entry(std::int64_t(index));
     }
-    const char* password() const
-    {
-        return m_request.password.empty() ? nullptr : m_request.password.c_str();
-    }
 
     void choose();
-    bool passwordOpensArchive();
-    bool readsToTheEnd(zip_file_t* file);
+    bool passwordOpensArchive(Worker& worker);
+    void runWorkers(EachEntry each);
+    std::pair<std::size_t, std::size_t> nextShare();
     bool cancelled();
     void stop(int errorNumber, const QString& text);
     void fail(std::size_t index, RestoreFailure::Kind kind, const QString& reason);
+    void restored(std::size_t index, const QString& relative);
     void report();
-    void finishEntry(std::size_t index);
-    static ReadOutcome readFailure(const zip_error_t* error);
-    ReadOutcome readEntry(std::size_t index, std::int64_t limit, const Sink& sink);
+    bool paced(Worker& worker, std::int64_t bytes);
+    void finishEntry(Worker& worker, std::size_t index);
+    EntryReadOutcome readEntry(Worker& worker, std::size_t index, const ZipEntryReader::Sink& sink);
 
-    void test();
+    void testEntry(Worker& worker, std::size_t index);
     bool openRoot();
     void extract();
+    void extractEntry(Worker& worker, std::size_t index);
     bool roomFor();
     QString placeOf(std::size_t index) const;
     QString pathOf(const QString& relative) const;
     bool mayReplace(int dirFd, std::size_t index, const QString& relative);
     UniqueFd makeFolders(std::size_t index, const QString& relative);
-    void extractFile(std::size_t index, const QString& relative);
-    void readLink(std::size_t index, const QString& relative);
+    int folderOf(Worker& worker, std::size_t index, const QString& relative);
+    void extractFile(Worker& worker, std::size_t index, const QString& relative);
+    void readLink(Worker& worker, std::size_t index, const QString& relative);
     void makeLinks();
     void finishFolders();
 
     ZipArchiveReader& m_reader;
     const RestoreRequest& m_request;
     const RestoreHooks& m_hooks;
+    const std::unique_ptr<ZipPassword> m_keys; // the password's pads, prepared once
     RestoreResult m_result;
-    RestoreProgress m_progress;
-    std::int64_t m_nextReport = kReportEvery;
-    std::int64_t m_bytesBeforeEntry = 0;
     std::vector<std::size_t> m_chosen;
+    std::int64_t m_bytesTotal = 0;
+
+    // Shared by the threads.
+    std::mutex m_shareLock; // the next entries to hand out
+    std::size_t m_nextShare = 0;
+    std::mutex m_hooksLock; // the hooks are called one at a time
+    std::atomic<bool> m_stopped{false};
+    std::atomic<std::int64_t> m_entriesDone{0};
+    std::atomic<std::int64_t> m_bytesDone{0};
+    std::atomic<std::int64_t> m_nextReport{kReportEvery};
+    std::mutex m_resultsLock; // what follows, and m_result's counts
     std::vector<std::pair<std::size_t, RestoreFailure>> m_failures; // by entry index
+    std::vector<std::pair<std::size_t, QString>> m_restored;
+    std::vector<std::pair<std::size_t, QString>> m_kept;
+    std::vector<PendingLink> m_links;
 
     // Extraction only.
     QString m_root;
     UniqueFd m_rootFd; // every folder below is opened from it, never by its path
     mode_t m_umask = 022;
     QHash<QString, std::size_t> m_folderEntries; // relative folder path -> its entry
+    std::mutex m_foldersLock;                    // folders are made one at a time
     QStringList m_createdFolders;
-    std::vector<PendingLink> m_links;
 };
+
+// In archive order, by entry index.
+template <typename T> void sortByIndex(std::vector<std::pair<std::size_t, T>>& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
 
 RestoreResult Restore::run()
 {
@@ -218,17 +240,23 @@ RestoreResult Restore::run()
         return m_result;
     }
     choose();
-    m_result.entriesTotal = m_progress.entriesTotal;
-    if (passwordOpensArchive()) {
+    m_result.entriesTotal = std::int64_t(m_chosen.size());
+    Worker first(nullptr, m_reader.handle(), m_request.password, m_keys.get());
+    if (passwordOpensArchive(first)) {
         if (m_request.mode == RestoreRequest::Test)
-            test();
+            runWorkers(&Restore::testEntry);
         else
             extract();
     }
-    std::stable_sort(m_failures.begin(), m_failures.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortByIndex(m_failures);
     for (auto& [index, failure] : m_failures)
         m_result.failures.push_back(std::move(failure));
+    sortByIndex(m_restored);
+    for (const auto& [index, path] : m_restored)
+        m_result.restored << path;
+    sortByIndex(m_kept);
+    for (const auto& [index, path] : m_kept)
+        m_result.kept << path;
     return m_result;
 }
 
@@ -249,9 +277,8 @@ void Restore::choose()
             continue;
         m_chosen.push_back(i);
         if (!info(i).isFolder)
-            m_progress.bytesTotal += info(i).size;
+            m_bytesTotal += info(i).size;
     }
-    m_progress.entriesTotal = std::int64_t(m_chosen.size());
     for (std::size_t w = 0; w < matched.size(); ++w) {
         if (!matched[w])
             m_failures.push_back({0,
@@ -267,7 +294,7 @@ void Restore::choose()
 // for that before anything is written: a wrong password stops the restore, in
 // the library's words. An entry that fails to read with a verifier that
 // passed may be damaged instead, so the next one is tried.
-bool Restore::passwordOpensArchive()
+bool Restore::passwordOpensArchive(Worker& worker)
 {
     std::vector<std::size_t> encrypted;
     for (const std::size_t index : m_chosen) {
@@ -277,22 +304,20 @@ bool Restore::passwordOpensArchive()
     std::stable_sort(encrypted.begin(), encrypted.end(),
                      [this](std::size_t a, std::size_t b) { return info(a).size < info(b).size; });
     bool anyRead = false;
+    const ZipEntryReader::Paced untilCancelled = [this](std::int64_t) { return !cancelled(); };
     for (const std::size_t index : encrypted) {
-        ZipFileHandle file(zip_fopen_index_encrypted(m_reader.handle(), index, 0, password()));
-        if (!file) {
-            const zip_error_t* error = zip_get_error(m_reader.handle());
-            const int code = zip_error_code_zip(error);
-            if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD) {
-                stop(code, zipErrorText(error));
-                return false;
-            }
-            continue; // that entry's own trouble, reported with it
-        }
-        anyRead = true;
-        if (readsToTheEnd(file.get()))
+        const EntryReadOutcome outcome =
+            worker.entries.read(index, info(index).size, {}, untilCancelled);
+        if (outcome.ok)
             return true;
-        if (m_result.cancelled)
+        if (m_stopped)
             return false;
+        if (outcome.code == ZIP_ER_NOPASSWD || outcome.code == ZIP_ER_WRONGPASSWD) {
+            stop(outcome.code, outcome.reason);
+            return false;
+        }
+        // A method that cannot be read is that entry's own trouble, reported with it.
+        anyRead = anyRead || outcome.kind == RestoreFailure::Corrupt;
     }
     if (!anyRead)
         return true;
@@ -301,122 +326,150 @@ bool Restore::passwordOpensArchive()
     return false;
 }
 
-// Whether an open entry reads to its end without a fault; nothing is kept.
-bool Restore::readsToTheEnd(zip_file_t* file)
+// The chosen entries go out in shares of consecutive ones (so a thread mostly
+// stays in one folder) of about a megabyte, to the calling thread and up to
+// three more, each with a handle of its own. Handles cost memory for every
+// entry listed, so a huge archive gets fewer.
+void Restore::runWorkers(EachEntry each)
 {
-    QByteArray buffer(qsizetype(kPiece), Qt::Uninitialized);
-    for (;;) {
-        if (cancelled())
-            return false;
-        const zip_int64_t n = zip_fread(file, buffer.data(), kPiece);
-        if (n <= 0)
-            return n == 0;
+    constexpr std::size_t kMostThreads = 4;
+    constexpr std::size_t kMostListedEntries = 1'000'000; // over all handles
+    const std::size_t cores = m_request.threads > 0
+                                  ? std::size_t(m_request.threads)
+                                  : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t entries = std::max<std::size_t>(1, std::size_t(m_reader.totalFiles()));
+    const std::size_t wanted = std::clamp<std::size_t>(
+        std::min({cores, kMostThreads, m_chosen.size(), kMostListedEntries / entries}), 1,
+        kMostThreads);
+
+    std::vector<std::unique_ptr<Worker>> workers;
+    workers.push_back(
+        std::make_unique<Worker>(nullptr, m_reader.handle(), m_request.password, m_keys.get()));
+    while (workers.size() < wanted) {
+        ZipHandle own = m_reader.openAnother();
+        if (!own)
+            break;
+        zip_t* archive = own.get();
+        workers.push_back(
+            std::make_unique<Worker>(std::move(own), archive, m_request.password, m_keys.get()));
     }
+    const auto work = [this, each](Worker& worker) {
+        for (auto [begin, end] = nextShare(); begin < end; std::tie(begin, end) = nextShare()) {
+            for (std::size_t at = begin; at < end; ++at) {
+                if (cancelled())
+                    return;
+                (this->*each)(worker, m_chosen[at]);
+            }
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 1; i < workers.size(); ++i)
+        threads.emplace_back(work, std::ref(*workers[i]));
+    work(*workers.front());
+}
+
+std::pair<std::size_t, std::size_t> Restore::nextShare()
+{
+    constexpr std::int64_t kShareBytes = 1 << 20;
+    constexpr std::size_t kShareEntries = 16;
+    const std::lock_guard lock(m_shareLock);
+    const std::size_t begin = m_nextShare;
+    std::int64_t bytes = 0;
+    while (m_nextShare < m_chosen.size() && m_nextShare - begin < kShareEntries &&
+           bytes < kShareBytes)
+        bytes += info(m_chosen[m_nextShare++]).size;
+    return {begin, m_nextShare};
 }
 
 bool Restore::cancelled()
 {
-    if (m_result.cancelled)
+    if (m_stopped)
         return true;
-    if (!m_hooks.cancelRequested || !m_hooks.cancelRequested())
+    if (!m_hooks.cancelRequested)
+        return false;
+    const std::lock_guard lock(m_hooksLock);
+    if (m_stopped)
+        return true;
+    if (!m_hooks.cancelRequested())
         return false;
     m_result.cancelled = true;
     stop(ZIP_ER_CANCELLED, zipErrorText(ZIP_ER_CANCELLED));
     return true;
 }
 
+// With the hooks' lock held, or before the threads start.
 void Restore::stop(int errorNumber, const QString& text)
 {
     m_result.errorNumber = errorNumber;
     m_result.errorText = text;
+    m_stopped = true;
 }
 
 void Restore::fail(std::size_t index, RestoreFailure::Kind kind, const QString& reason)
 {
+    const std::lock_guard lock(m_resultsLock);
     m_failures.push_back({index + 1, {info(index).fullName, kind, reason}});
+}
+
+void Restore::restored(std::size_t index, const QString& relative)
+{
+    const std::lock_guard lock(m_resultsLock);
+    ++m_result.entriesRestored;
+    m_result.bytesRestored += info(index).isFolder ? 0 : info(index).size;
+    if (!relative.isEmpty())
+        m_restored.push_back({index, pathOf(relative)});
 }
 
 void Restore::report()
 {
-    if (m_hooks.progress)
-        m_hooks.progress(m_progress);
+    if (!m_hooks.progress)
+        return;
+    const std::lock_guard lock(m_hooksLock);
+    m_hooks.progress({m_entriesDone, std::int64_t(m_chosen.size()), m_bytesDone, m_bytesTotal});
 }
 
-void Restore::finishEntry(std::size_t index)
+// Counts a piece read; false once the restore is to stop.
+bool Restore::paced(Worker& worker, std::int64_t bytes)
 {
-    ++m_progress.entriesDone;
-    m_bytesBeforeEntry += info(index).isFolder ? 0 : info(index).size;
-    m_progress.bytesDone = m_bytesBeforeEntry;
+    worker.entryBytes += bytes;
+    const std::int64_t done = m_bytesDone += bytes;
+    std::int64_t due = m_nextReport;
+    if (done >= due && m_nextReport.compare_exchange_strong(due, done + kReportEvery))
+        report();
+    return !cancelled();
+}
+
+void Restore::finishEntry(Worker& worker, std::size_t index)
+{
+    const std::int64_t size = info(index).isFolder ? 0 : info(index).size;
+    m_bytesDone += std::max<std::int64_t>(0, size - worker.entryBytes);
+    worker.entryBytes = 0;
+    ++m_entriesDone;
     report();
 }
 
-// A password or method the library cannot handle, in its words; anything
-// else met while reading is damage.
-Restore::ReadOutcome Restore::readFailure(const zip_error_t* error)
+EntryReadOutcome Restore::readEntry(Worker& worker, std::size_t index,
+                                    const ZipEntryReader::Sink& sink)
 {
-    if (isUnreadable(zip_error_code_zip(error)))
-        return {false, RestoreFailure::Unreadable, zipErrorText(error)};
-    return {false, RestoreFailure::Corrupt,
-            QStringLiteral("corrupt entry (%1)").arg(zipErrorText(error))};
+    return worker.entries.read(index, info(index).size, sink, [this, &worker](std::int64_t bytes) {
+        return paced(worker, bytes);
+    });
 }
 
-Restore::ReadOutcome Restore::readEntry(std::size_t index, std::int64_t limit, const Sink& sink)
+void Restore::testEntry(Worker& worker, std::size_t index)
 {
-    ZipFileHandle file(zip_fopen_index_encrypted(m_reader.handle(), index, 0, password()));
-    if (!file)
-        return readFailure(zip_get_error(m_reader.handle()));
-    QByteArray buffer(qsizetype(kPiece), Qt::Uninitialized);
-    std::int64_t total = 0;
-    for (;;) {
-        if (cancelled())
-            return {false, RestoreFailure::NotWritten, m_result.errorText};
-        const zip_int64_t n = zip_fread(file.get(), buffer.data(), kPiece);
-        if (n < 0)
-            return readFailure(zip_file_get_error(file.get()));
-        if (n == 0 && total < info(index).size)
-            return {false, RestoreFailure::Corrupt,
-                    QStringLiteral("corrupt entry (less data than its size of %1 bytes)")
-                        .arg(info(index).size)};
-        if (n == 0)
-            return {true, RestoreFailure::Corrupt, {}};
-        total += n;
-        // The listed size is what the free space was checked against: an entry
-        // that holds more is damaged or built to fill the disk.
-        if (total > limit)
-            return {false, RestoreFailure::Corrupt,
-                    QStringLiteral("corrupt entry (more data than its size of %1 bytes)")
-                        .arg(info(index).size)};
-        if (sink) {
-            if (QString why = sink(buffer.constData(), n); !why.isEmpty())
-                return {false, RestoreFailure::NotWritten, why};
-        }
-        m_progress.bytesDone += n;
-        if (m_progress.bytesDone >= m_nextReport) {
-            m_nextReport = m_progress.bytesDone + kReportEvery;
-            report();
-        }
-    }
-}
-
-void Restore::test()
-{
-    for (const std::size_t index : m_chosen) {
-        if (cancelled())
+    if (!info(index).isFolder) {
+        const EntryReadOutcome outcome = readEntry(worker, index, {});
+        if (m_stopped)
             return;
-        if (!info(index).isFolder) {
-            const ReadOutcome outcome = readEntry(index, info(index).size, {});
-            if (m_result.cancelled)
-                return;
-            if (!outcome.ok) {
-                fail(index, outcome.kind, outcome.reason);
-                finishEntry(index);
-                continue;
-            }
-            m_result.bytesRestored += info(index).size;
+        if (!outcome.ok) {
+            fail(index, outcome.kind, outcome.reason);
+            finishEntry(worker, index);
+            return;
         }
-        ++m_result.entriesRestored;
-        finishEntry(index);
     }
+    restored(index, QString());
+    finishEntry(worker, index);
 }
 
 bool Restore::openRoot()
@@ -460,34 +513,33 @@ void Restore::extract()
         if (info(i).isFolder)
             m_folderEntries.insert(placeOf(i), i);
     }
-    const QString rootEntry = QStringLiteral("Root");
-    for (const std::size_t index : m_chosen) {
-        if (cancelled())
-            break;
-        const QString relative = placeOf(index);
-        if (relative.isEmpty() && m_request.toOriginalPlaces && info(index).isFolder &&
-            safeRelativePath(info(index).fullName) == rootEntry)
-            ++m_result.entriesRestored; // the file system's root: nothing to make
-        else if (relative.isEmpty() && m_request.toOriginalPlaces)
-            fail(index, RestoreFailure::NoPlace,
-                 QStringLiteral("was not saved from a place on this computer"));
-        else if (relative.isEmpty())
-            fail(index, RestoreFailure::Refused, QStringLiteral("leads out of the folder"));
-        else if (info(index).isFolder && makeFolders(index, relative).valid())
-            ++m_result.entriesRestored;
-        else if (info(index).isLink)
-            readLink(index, relative);
-        else if (!info(index).isFolder)
-            extractFile(index, relative);
-        if (m_result.cancelled)
-            break;
-        finishEntry(index);
-    }
+    runWorkers(&Restore::extractEntry);
     // Links come last, once every folder they may point at exists, so no file
     // is ever written through a link the archive made.
-    if (!m_result.cancelled)
+    if (!m_stopped)
         makeLinks();
     finishFolders();
+}
+
+void Restore::extractEntry(Worker& worker, std::size_t index)
+{
+    const QString relative = placeOf(index);
+    if (relative.isEmpty() && m_request.toOriginalPlaces && info(index).isFolder &&
+        safeRelativePath(info(index).fullName) == QLatin1String("Root"))
+        restored(index, QString()); // the file system's root: nothing to make
+    else if (relative.isEmpty() && m_request.toOriginalPlaces)
+        fail(index, RestoreFailure::NoPlace,
+             QStringLiteral("was not saved from a place on this computer"));
+    else if (relative.isEmpty())
+        fail(index, RestoreFailure::Refused, QStringLiteral("leads out of the folder"));
+    else if (info(index).isFolder && folderOf(worker, index, relative) >= 0)
+        restored(index, QString());
+    else if (info(index).isLink)
+        readLink(worker, index, relative);
+    else if (!info(index).isFolder)
+        extractFile(worker, index, relative);
+    if (!m_stopped)
+        finishEntry(worker, index);
 }
 
 bool Restore::roomFor()
@@ -496,17 +548,17 @@ bool Restore::roomFor()
     if (!storage.isValid())
         return true;
     const std::int64_t free = storage.bytesAvailable();
-    if (free < 0 || m_progress.bytesTotal <= free)
+    if (free < 0 || m_bytesTotal <= free)
         return true;
     stop(ZIP_ER_WRITE,
          QStringLiteral("Not enough free space in %1: extracting needs %2, only %3 are free")
-             .arg(m_request.folder, FormatSize(m_progress.bytesTotal), FormatSize(free)));
+             .arg(m_request.folder, FormatSize(m_bytesTotal), FormatSize(free)));
     return false;
 }
 
 // Makes the folders of `relative` and opens the last; new ones get their
 // stored bits (with the owner's rights until the end, when finishFolders gives
-// the stored ones). Invalid when the entry failed.
+// the stored ones). Invalid when the entry failed. One thread at a time.
 UniqueFd Restore::makeFolders(std::size_t index, const QString& relative)
 {
     const auto modeFor = [this](const QString& folder) -> mode_t {
@@ -526,32 +578,48 @@ UniqueFd Restore::makeFolders(std::size_t index, const QString& relative)
     return UniqueFd();
 }
 
-void Restore::extractFile(std::size_t index, const QString& relative)
+// The folder `relative`, made when missing and kept open by the thread for the
+// entries that follow in it; -1 when the entry failed.
+int Restore::folderOf(Worker& worker, std::size_t index, const QString& relative)
 {
-    const UniqueFd dirFd = makeFolders(index, parentOf(relative));
-    if (!dirFd.valid() || !mayReplace(dirFd.get(), index, relative))
+    if (worker.folderFd.valid() && worker.folder == relative)
+        return worker.folderFd.get();
+    UniqueFd made;
+    {
+        const std::lock_guard lock(m_foldersLock);
+        made = makeFolders(index, relative);
+    }
+    if (!made.valid())
+        return -1;
+    worker.folder = relative;
+    worker.folderFd = std::move(made);
+    return worker.folderFd.get();
+}
+
+void Restore::extractFile(Worker& worker, std::size_t index, const QString& relative)
+{
+    const int dirFd = folderOf(worker, index, parentOf(relative));
+    if (dirFd < 0 || !mayReplace(dirFd, index, relative))
         return;
 
     // Created with the stored bits under the umask from the first byte, so
     // the file is never more readable than it was stored.
     const unsigned stored = info(index).unixMode & 0777;
     AsideFile file;
-    if (QString why = file.create(dirFd.get(), stored != 0 ? stored : 0666); !why.isEmpty())
+    if (QString why = file.create(dirFd, stored != 0 ? stored : 0666); !why.isEmpty())
         return fail(index, RestoreFailure::NotWritten, why);
     const int fd = file.fd();
-    const ReadOutcome outcome =
-        readEntry(index, info(index).size,
+    const EntryReadOutcome outcome =
+        readEntry(worker, index,
                   [fd](const char* data, std::int64_t size) { return writeAll(fd, data, size); });
-    if (m_result.cancelled)
+    if (m_stopped)
         return;
     if (!outcome.ok)
         return fail(index, outcome.kind, outcome.reason);
     setModified(fd, nullptr, info(index).modified);
     if (QString why = file.commit(lastPart(relative)); !why.isEmpty())
         return fail(index, RestoreFailure::NotWritten, why);
-    ++m_result.entriesRestored;
-    m_result.bytesRestored += info(index).size;
-    m_result.restored << pathOf(relative);
+    restored(index, relative);
 }
 
 // Whether the replace rule lets the entry take the place of what is there;
@@ -568,29 +636,33 @@ bool Restore::mayReplace(int dirFd, std::size_t index, const QString& relative)
     if (m_request.replace == RestoreRequest::ReplaceOlder &&
         !isNewerThanEntry(onDisk, info(index).modified))
         return true;
-    m_result.kept << pathOf(relative);
+    const std::lock_guard lock(m_resultsLock);
+    m_kept.push_back({index, pathOf(relative)});
     return false;
 }
 
-void Restore::readLink(std::size_t index, const QString& relative)
+void Restore::readLink(Worker& worker, std::size_t index, const QString& relative)
 {
     if (info(index).size > kLongestLinkTarget)
         return fail(index, RestoreFailure::Corrupt, QStringLiteral("link target too long"));
     QByteArray target;
-    const ReadOutcome outcome =
-        readEntry(index, info(index).size, [&target](const char* data, std::int64_t size) {
+    const EntryReadOutcome outcome =
+        readEntry(worker, index, [&target](const char* data, std::int64_t size) {
             target.append(data, qsizetype(size));
             return QString();
         });
-    if (m_result.cancelled)
+    if (m_stopped)
         return;
     if (!outcome.ok)
         return fail(index, outcome.kind, outcome.reason);
+    const std::lock_guard lock(m_resultsLock);
     m_links.push_back({index, relative, target});
 }
 
 void Restore::makeLinks()
 {
+    std::stable_sort(m_links.begin(), m_links.end(),
+                     [](const PendingLink& a, const PendingLink& b) { return a.index < b.index; });
     QSet<QString> linksToBe;
     for (const PendingLink& link : m_links)
         linksToBe.insert(link.relative);
@@ -617,9 +689,7 @@ void Restore::makeLinks()
             continue;
         }
         setModified(dirFd.get(), name.constData(), info(link.index).modified);
-        ++m_result.entriesRestored;
-        m_result.bytesRestored += info(link.index).size;
-        m_result.restored << pathOf(link.relative);
+        restored(link.index, link.relative);
     }
 }
 

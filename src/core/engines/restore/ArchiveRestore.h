@@ -39,6 +39,7 @@ struct RestoreRequest
     SecretBytes password; // opens encrypted entries; empty for none
     QStringList entries;  // entry names or folder prefixes ("Root/docs"); empty for all
     Mode mode = Extract;
+    int threads = 0; // reading at most this many entries at once; 0 for as many as help
 };
 
 // How far a restore is: entries finished (whole or not) and bytes read, of the
@@ -86,9 +87,11 @@ struct RestoreResult
     bool whole() const { return errorText.isEmpty() && failures.empty(); }
 };
 
+// Both are called one at a time, from whichever of the restore's threads is
+// at that point.
 struct RestoreHooks
 {
-    // Called after every entry and every few hundred KB, on the calling thread.
+    // Called after every entry and every few hundred KB.
     std::function<void(const RestoreProgress&)> progress;
     // Asked between entries and between pieces of one; true stops the restore,
     // leaving every file written so far whole and none in part.
@@ -100,7 +103,9 @@ struct RestoreHooks
 // chosen entries' size is compared with the free space of the folder. Files
 // get their stored permission bits under the umask (never more than stored)
 // and their stored modification time; links are made last, and only those
-// that stay inside the folder. Runs on the calling thread.
+// that stay inside the folder. Entries are read on the calling thread and on
+// up to three more where the cores allow, each through its own handle of the
+// archive; results and failures still come in archive order.
 RestoreResult restoreArchive(const RestoreRequest& request, const RestoreHooks& hooks = {});
 // The same over an archive already open in `reader`.
 RestoreResult restoreArchive(ZipArchiveReader& reader, const RestoreRequest& request,

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace mirtavel {
@@ -97,11 +98,18 @@ int ZipArchiveReader::fail(int errorNumber, const QString& text)
 int ZipArchiveReader::open(const QString& archivePath)
 {
     close();
-    int errorCode = ZIP_ER_OK;
-    zip_t* archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &errorCode);
-    if (!archive)
-        return fail(errorCode, zipErrorText(errorCode, errno));
-    m_archive.reset(archive);
+    const QByteArray path = QFile::encodeName(archivePath);
+    m_file.reset(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    // Without the file open, libzip says why in its words.
+    m_archive = m_file.valid() ? openAnother() : ZipHandle();
+    if (!m_archive) {
+        m_file.reset();
+        int errorCode = ZIP_ER_OK;
+        m_archive.reset(zip_open(path.constData(), ZIP_RDONLY, &errorCode));
+        if (!m_archive)
+            return fail(errorCode, zipErrorText(errorCode, errno));
+    }
+    zip_t* archive = m_archive.get();
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     m_entries.reserve(std::size_t(std::max<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -117,9 +125,26 @@ int ZipArchiveReader::open(const QString& archivePath)
     return 0;
 }
 
+ZipHandle ZipArchiveReader::openAnother() const
+{
+    if (!m_file.valid())
+        return {};
+    // A descriptor of its own, with its own offset, on the file first opened.
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(m_file.get());
+    UniqueFd fd(::open(proc.constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return {};
+    int errorCode = ZIP_ER_OK;
+    ZipHandle archive(zip_fdopen(fd.get(), ZIP_RDONLY, &errorCode));
+    if (archive)
+        (void)fd.release(); // libzip closes it
+    return archive;
+}
+
 void ZipArchiveReader::close()
 {
     m_archive.reset();
+    m_file.reset();
     m_entries.clear();
     m_refused.clear();
 }

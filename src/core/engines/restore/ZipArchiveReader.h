@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engines/zip/ZipHandle.h"
+#include "core/platform/UniqueFd.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,10 @@ public:
     void close();
     bool isOpen() const { return bool(m_archive); }
     zip_t* handle() const { return m_archive.get(); }
+    // A handle of its own on the same file, for reading on another thread;
+    // null when none can be had. The file stays the one opened even when
+    // another takes its name meanwhile.
+    ZipHandle openAnother() const;
 
     std::int64_t totalFiles() const { return std::int64_t(m_entries.size()); }
     const ZipEntryInfo& entry(std::int64_t index) const { return m_entries.at(std::size_t(index)); }
@@ -59,6 +64,7 @@ public:
 private:
     int fail(int errorNumber, const QString& text);
 
+    UniqueFd m_file; // what every handle reads
     ZipHandle m_archive;
     std::vector<ZipEntryInfo> m_entries;
     QStringList m_refused;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -111,43 +112,39 @@ SecretBytes ZipPassword::derive(const QByteArray& salt, int rounds, int length) 
     return out;
 }
 
-struct WinZipAesEncoder::Cipher
+struct WinZipAesCipher::Context
 {
     // Freeing the context wipes the key schedule.
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    ~Cipher() { EVP_CIPHER_CTX_free(context); }
+    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+    ~Context() { EVP_CIPHER_CTX_free(cipher); }
 };
 
-WinZipAesEncoder::WinZipAesEncoder() : m_cipher(std::make_unique<Cipher>()) {}
-WinZipAesEncoder::~WinZipAesEncoder() = default;
+WinZipAesCipher::WinZipAesCipher() : m_context(std::make_unique<Context>()) {}
+WinZipAesCipher::~WinZipAesCipher() = default;
 
-bool WinZipAesEncoder::start(const ZipPassword& password)
+bool WinZipAesCipher::start(const ZipPassword& password, const QByteArray& salt, int keyLength,
+                            QByteArray& verifier)
 {
-    QByteArray salt(kSaltLength, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltLength) != 1)
+    const EVP_CIPHER* mode = keyLength == 16   ? EVP_aes_128_ecb()
+                             : keyLength == 24 ? EVP_aes_192_ecb()
+                             : keyLength == 32 ? EVP_aes_256_ecb()
+                                               : nullptr;
+    if (!mode || !m_context->cipher)
         return false;
-    return start(password, salt);
-}
-
-bool WinZipAesEncoder::start(const ZipPassword& password, const QByteArray& salt)
-{
-    if (salt.size() != kSaltLength)
-        return false;
-    const SecretBytes keys = password.derive(salt, kRounds, 2 * kKeyLength + 2);
+    const SecretBytes keys = password.derive(salt, kRounds, 2 * keyLength + kVerifierLength);
     const unsigned char* key = keys.data();
-    if (!m_cipher->context ||
-        EVP_EncryptInit_ex(m_cipher->context, EVP_aes_256_ecb(), nullptr, key, nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(m_cipher->context, 0) != 1)
+    if (EVP_EncryptInit_ex(m_context->cipher, mode, nullptr, key, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(m_context->cipher, 0) != 1)
         return false;
-    hmacPads(key + kKeyLength, kKeyLength, *m_macInner, *m_macOuter);
-    m_header = salt + QByteArray(reinterpret_cast<const char*>(key + 2 * kKeyLength), 2);
+    hmacPads(key + keyLength, std::size_t(keyLength), *m_macInner, *m_macOuter);
+    verifier = QByteArray(reinterpret_cast<const char*>(key + 2 * keyLength), kVerifierLength);
     m_keystream = SecretBytes(kKeystreamBytes);
     m_counter = 0;
     m_used = m_keystream.size();
     return true;
 }
 
-bool WinZipAesEncoder::refillKeystream()
+bool WinZipAesCipher::refillKeystream()
 {
     if (m_keystream.empty())
         return false; // not started, or finished
@@ -161,7 +158,7 @@ bool WinZipAesEncoder::refillKeystream()
             stream[at + i] = static_cast<unsigned char>(n & 0xff);
     }
     int produced = 0;
-    if (EVP_EncryptUpdate(m_cipher->context, stream, &produced, stream, int(kKeystreamBytes)) !=
+    if (EVP_EncryptUpdate(m_context->cipher, stream, &produced, stream, int(kKeystreamBytes)) !=
             1 ||
         produced != int(kKeystreamBytes))
         return false;
@@ -169,10 +166,8 @@ bool WinZipAesEncoder::refillKeystream()
     return true;
 }
 
-bool WinZipAesEncoder::encrypt(char* data, std::int64_t length)
+bool WinZipAesCipher::crypt(char* data, std::int64_t length)
 {
-    char* const start = data;
-    const std::int64_t total = length;
     while (length > 0) {
         if (m_used == m_keystream.size() && !refillKeystream())
             return false;
@@ -184,11 +179,15 @@ bool WinZipAesEncoder::encrypt(char* data, std::int64_t length)
         data += n;
         length -= n;
     }
-    SHA1_Update(m_macInner.get(), start, std::size_t(total));
     return true;
 }
 
-QByteArray WinZipAesEncoder::finish()
+void WinZipAesCipher::authenticate(const char* encrypted, std::int64_t length)
+{
+    SHA1_Update(m_macInner.get(), encrypted, std::size_t(length));
+}
+
+QByteArray WinZipAesCipher::finish()
 {
     m_keystream.clear();
     Wiped<std::array<unsigned char, kDigest>> digest;
@@ -196,6 +195,60 @@ QByteArray WinZipAesEncoder::finish()
     SHA1_Update(m_macOuter.get(), digest->data(), kDigest);
     SHA1_Final(digest->data(), m_macOuter.get());
     return QByteArray(reinterpret_cast<const char*>(digest->data()), kAuthenticationLength);
+}
+
+bool WinZipAesEncoder::start(const ZipPassword& password)
+{
+    QByteArray salt(kSaltLength, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltLength) != 1)
+        return false;
+    return start(password, salt);
+}
+
+bool WinZipAesEncoder::start(const ZipPassword& password, const QByteArray& salt)
+{
+    QByteArray verifier;
+    if (salt.size() != kSaltLength || !m_cipher.start(password, salt, kKeyLength, verifier))
+        return false;
+    m_header = salt + verifier;
+    return true;
+}
+
+bool WinZipAesEncoder::encrypt(char* data, std::int64_t length)
+{
+    if (!m_cipher.crypt(data, length))
+        return false;
+    m_cipher.authenticate(data, length);
+    return true;
+}
+
+WinZipAesDecoder::WinZipAesDecoder(int strength)
+    : m_keyLength(strength >= 1 && strength <= 3 ? 8 + 8 * strength : 0)
+{}
+
+WinZipAesDecoder::Start WinZipAesDecoder::start(const ZipPassword& password, const char* header)
+{
+    const int saltLength = m_keyLength / 2;
+    QByteArray verifier;
+    if (!knownStrength() ||
+        !m_cipher.start(password, QByteArray(header, saltLength), m_keyLength, verifier))
+        return Start::Failed;
+    // Compared in constant time, as the authentication code is.
+    if (CRYPTO_memcmp(verifier.constData(), header + saltLength, std::size_t(verifier.size())) != 0)
+        return Start::WrongPassword;
+    return Start::Ready;
+}
+
+bool WinZipAesDecoder::decrypt(char* data, std::int64_t length)
+{
+    m_cipher.authenticate(data, length);
+    return m_cipher.crypt(data, length);
+}
+
+bool WinZipAesDecoder::authenticates(const char* storedCode)
+{
+    const QByteArray code = m_cipher.finish();
+    return CRYPTO_memcmp(code.constData(), storedCode, std::size_t(code.size())) == 0;
 }
 
 } // namespace mirtavel

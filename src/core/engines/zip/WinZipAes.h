@@ -27,22 +27,52 @@ private:
     Wiped<SHA_CTX> m_outer;
 };
 
+// What WinZip AES does to one entry's bytes in both directions: AES in its
+// counter mode (a little-endian count from 1) and HMAC-SHA1 over the
+// encrypted bytes, with keys derived from the password and the entry's salt.
+class WinZipAesCipher
+{
+public:
+    static constexpr int kVerifierLength = 2;
+    static constexpr int kAuthenticationLength = 10;
+
+    WinZipAesCipher();
+    ~WinZipAesCipher();
+    WinZipAesCipher(const WinZipAesCipher&) = delete;
+    WinZipAesCipher& operator=(const WinZipAesCipher&) = delete;
+
+    // Derives the keys of `keyLength` bytes (16, 24 or 32) and gives the
+    // password verifier; false when the cipher failed.
+    bool start(const ZipPassword& password, const QByteArray& salt, int keyLength,
+               QByteArray& verifier);
+    // XORs the key stream in, continuing where the previous call ended.
+    bool crypt(char* data, std::int64_t length);
+    void authenticate(const char* encrypted, std::int64_t length);
+    // The authentication code of everything authenticated; ends the entry.
+    QByteArray finish();
+
+private:
+    bool refillKeystream();
+
+    struct Context;
+    std::unique_ptr<Context> m_context;
+    SecretBytes m_keystream;
+    std::size_t m_used = 0;
+    std::uint64_t m_counter = 0;
+    Wiped<SHA_CTX> m_macInner;
+    Wiped<SHA_CTX> m_macOuter;
+};
+
 // Encrypts one entry as WinZip AES-256 (AE-1/AE-2) does: keys derived from the
-// password and a fresh random salt, AES-256 in counter mode, and HMAC-SHA1 over
-// the encrypted data. The entry's data is header() + encrypted bytes +
-// finish().
+// password and a fresh random salt. The entry's data is header() + encrypted
+// bytes + finish().
 class WinZipAesEncoder
 {
 public:
     static constexpr int kSaltLength = 16;
-    static constexpr int kHeaderLength = kSaltLength + 2; // salt, password verifier
-    static constexpr int kAuthenticationLength = 10;
+    static constexpr int kHeaderLength = kSaltLength + WinZipAesCipher::kVerifierLength;
+    static constexpr int kAuthenticationLength = WinZipAesCipher::kAuthenticationLength;
     static constexpr int kOverhead = kHeaderLength + kAuthenticationLength;
-
-    WinZipAesEncoder();
-    ~WinZipAesEncoder();
-    WinZipAesEncoder(const WinZipAesEncoder&) = delete;
-    WinZipAesEncoder& operator=(const WinZipAesEncoder&) = delete;
 
     // Draws the salt and derives the keys; false when the system's random
     // source or the cipher failed.
@@ -54,19 +84,39 @@ public:
     // Encrypts in place, continuing where the previous call ended.
     bool encrypt(char* data, std::int64_t length);
     // The authentication code of everything encrypted.
-    QByteArray finish();
+    QByteArray finish() { return m_cipher.finish(); }
 
 private:
-    bool refillKeystream();
-
-    struct Cipher;
-    std::unique_ptr<Cipher> m_cipher;
+    WinZipAesCipher m_cipher;
     QByteArray m_header;
-    SecretBytes m_keystream;
-    std::size_t m_used = 0;
-    std::uint64_t m_counter = 0;
-    Wiped<SHA_CTX> m_macInner;
-    Wiped<SHA_CTX> m_macOuter;
+};
+
+// Decrypts one entry written with WinZip AES of any strength: its data is the
+// salt and verifier (headerLength()), the encrypted bytes, and the
+// authentication code.
+class WinZipAesDecoder
+{
+public:
+    // `strength` as the archive gives it: 1, 2 or 3 for AES-128, -192, -256.
+    explicit WinZipAesDecoder(int strength);
+    bool knownStrength() const { return m_keyLength != 0; }
+    int headerLength() const { return m_keyLength / 2 + WinZipAesCipher::kVerifierLength; }
+
+    enum class Start
+    {
+        Ready,
+        WrongPassword, // the verifier does not match
+        Failed,
+    };
+    Start start(const ZipPassword& password, const char* header);
+    // Authenticates the encrypted bytes, then decrypts them in place.
+    bool decrypt(char* data, std::int64_t length);
+    // Whether the code stored after the data matches what was decrypted.
+    bool authenticates(const char* storedCode);
+
+private:
+    int m_keyLength = 0;
+    WinZipAesCipher m_cipher;
 };
 
 } // namespace mirtavel
