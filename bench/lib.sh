@@ -73,3 +73,43 @@ peak_kib() {
 ratio() {
   echo "scale=3; $1 / $2" | bc -l
 }
+
+# make_text_trees SMALL LARGE: 20,000 text-like files of 1-16 KiB in 2,000 folders under
+# SMALL, and 8 files of 64 MiB under LARGE; text with incompressible stretches, from a
+# fixed seed, so that archives of them compress as real documents do.
+make_text_trees() {
+  python3 - "$1" "$2" <<'PY'
+import os, random, sys
+rng = random.Random(4)
+words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
+         for _ in range(3000)]
+def corpus(size):
+    out = bytearray()
+    while len(out) < size:
+        if rng.random() < 0.01:
+            out += rng.randbytes(rng.randint(256, 2048))
+        else:
+            line = ' '.join(rng.choice(words) for _ in range(rng.randint(4, 16)))
+            out += (line + ' %d\n' % rng.randint(0, 10**6)).encode()
+    return bytes(out[:size])
+text = corpus(8 << 20)
+small = sys.argv[1]
+for top in range(200):
+    for sub in range(10):
+        folder = os.path.join(small, 'd%03d' % top, 's%02d' % sub)
+        os.makedirs(folder)
+        for n in range(10):
+            size = rng.randint(1024, 16384)
+            start = rng.randint(0, len(text) - size)
+            with open(os.path.join(folder, 'f%02d.dat' % n), 'wb') as f:
+                f.write(text[start:start + size])
+large = sys.argv[2]
+os.makedirs(large)
+mib = 1 << 20
+for n in range(8):
+    with open(os.path.join(large, 'big%d.bin' % n), 'wb') as f:
+        for _ in range(64):
+            start = rng.randint(0, len(text) - mib)
+            f.write(text[start:start + mib])
+PY
+}

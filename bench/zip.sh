@@ -15,42 +15,7 @@ runs_large="${ZIP_BENCH_RUNS_LARGE:-2}"
 work="$(mktemp -d /tmp/mirtavel-zipbench-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
-# Text-like content with incompressible stretches, from a fixed seed.
-python3 - "$work" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(4)
-words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(2, 10)))
-         for _ in range(3000)]
-def corpus(size):
-    out = bytearray()
-    while len(out) < size:
-        if rng.random() < 0.01:
-            out += rng.randbytes(rng.randint(256, 2048))
-        else:
-            line = ' '.join(rng.choice(words) for _ in range(rng.randint(4, 16)))
-            out += (line + ' %d\n' % rng.randint(0, 10**6)).encode()
-    return bytes(out[:size])
-text = corpus(8 << 20)
-small = os.path.join(root, 'small')
-for top in range(200):
-    for sub in range(10):
-        folder = os.path.join(small, 'd%03d' % top, 's%02d' % sub)
-        os.makedirs(folder)
-        for n in range(10):
-            size = rng.randint(1024, 16384)
-            start = rng.randint(0, len(text) - size)
-            with open(os.path.join(folder, 'f%02d.dat' % n), 'wb') as f:
-                f.write(text[start:start + size])
-large = os.path.join(root, 'large')
-os.makedirs(large)
-mib = 1 << 20
-for n in range(8):
-    with open(os.path.join(large, 'big%d.bin' % n), 'wb') as f:
-        for _ in range(64):
-            start = rng.randint(0, len(text) - mib)
-            f.write(text[start:start + mib])
-PY
+make_text_trees "$work/small" "$work/large"
 
 archive="$work/out.zip"
 password="bench-Pa55word"

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <openssl/evp.h>
@@ -130,6 +131,19 @@ QByteArray noise(int size)
     return bytes;
 }
 
+// Runs a tool with `folder` as its working folder.
+ToolResult runIn(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
 // Every path below `root`, relative and sorted, folders ending with "/".
 QStringList treeOf(const QString& root)
 {
@@ -144,6 +158,23 @@ QStringList treeOf(const QString& root)
     }
     paths.sort();
     return paths;
+}
+
+// What a restore said about each entry, in its order.
+QStringList storyOf(const RestoreResult& result)
+{
+    QStringList story;
+    for (const RestoreFailure& failure : result.failures)
+        story << QStringLiteral("%1 %2 %3")
+                     .arg(failure.entryName)
+                     .arg(failure.kind)
+                     .arg(failure.reason);
+    story << result.restored << result.kept;
+    story << QStringLiteral("%1 of %2 entries, %3 bytes")
+                 .arg(result.entriesRestored)
+                 .arg(result.entriesTotal)
+                 .arg(result.bytesRestored);
+    return story;
 }
 
 QStringList failureNames(const RestoreResult& result)
@@ -709,26 +740,175 @@ private slots:
         QCOMPARE(modeOf(out + QStringLiteral("/unix.txt")), 0600u);
     }
 
+    // Archives of another writer, stored in each way it offers: every one
+    // reads back to the bytes saved, on one thread or several, and tests whole.
+    void readsWhatOtherToolsWrite_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("deflated") << QStringList{"-mm=Deflate"};
+        QTest::newRow("stored") << QStringList{"-mm=Copy"};
+        QTest::newRow("bzip2, read by the library") << QStringList{"-mm=BZip2"};
+        QTest::newRow("AES-128") << QStringList{"-mem=AES128", "-psecret"};
+        QTest::newRow("AES-192") << QStringList{"-mem=AES192", "-psecret"};
+        QTest::newRow("AES-256, stored") << QStringList{"-mm=Copy", "-mem=AES256", "-psecret"};
+        QTest::newRow("ZipCrypto, read by the library")
+            << QStringList{"-mem=ZipCrypto", "-psecret"};
+    }
+    void readsWhatOtherToolsWrite()
+    {
+        QFETCH(QStringList, options);
+        QVERIFY(haveTool(QStringLiteral("7zz")));
+        const QString tag =
+            QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(','), 0, 0);
+        const QString source = path(QStringLiteral("others-") + tag);
+        QByteArray text;
+        for (int line = 0; text.size() < 700000; ++line)
+            text += "line " + QByteArray::number(line * 7919 % 10007) + " of a long text\n";
+        const QList<std::pair<QString, QByteArray>> files = {{"empty.txt", ""},
+                                                             {"text.txt", text},
+                                                             {"noise.bin", noise(600000)},
+                                                             {"sub/deep/small.txt", "small"}};
+        for (const auto& [name, data] : files)
+            QVERIFY(writeTestFile(source + QLatin1Char('/') + name, data));
+        const QString archive = source + QStringLiteral(".zip");
+        const ToolResult made =
+            runIn(source, QStringLiteral("7zz"),
+                  QStringList{"a", "-tzip", "-bd"} + options + QStringList{archive, "."});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.output));
+
+        for (const int threads : {1, 4}) {
+            RestoreRequest request;
+            request.archivePath = archive;
+            request.folder = source + QStringLiteral("-out%1").arg(threads);
+            request.password = SecretBytes::fromText(QStringLiteral("secret"));
+            request.threads = threads;
+            const RestoreResult extracted = restoreArchive(request);
+            QVERIFY2(extracted.whole(), qPrintable(storyOf(extracted).join(QLatin1Char('\n'))));
+            for (const auto& [name, data] : files)
+                QCOMPARE(readTestFile(request.folder + QLatin1Char('/') + name), data);
+            request.mode = RestoreRequest::Test;
+            QVERIFY(restoreArchive(request).whole());
+        }
+    }
+
+    // Read on one thread or on several, a restore writes the same tree and
+    // tells the same story in the same order; its progress only goes forward
+    // and ends at the whole.
+    void severalThreadsRestoreAsOne_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("password");
+        QTest::newRow("extract") << int(RestoreRequest::Extract) << QByteArray();
+        QTest::newRow("extract, encrypted") << int(RestoreRequest::Extract) << QByteArray("pw");
+        QTest::newRow("test") << int(RestoreRequest::Test) << QByteArray();
+    }
+    void severalThreadsRestoreAsOne()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, password);
+        QList<Entry> entries;
+        for (int folder = 0; folder < 6; ++folder) {
+            const QByteArray name = "d" + QByteArray::number(folder);
+            entries.append({name + "/", "", S_IFDIR | 0750});
+            for (int file = 0; file < 20; ++file)
+                entries.append({name + "/f" + QByteArray::number(file) + ".txt",
+                                QByteArray(100 * file + folder, char('a' + file)), S_IFREG | 0640});
+        }
+        entries.append({"d3/bad.txt", "DAMAGE-ME here", 0, true});
+        entries.append({"../up.txt", "up"});
+        entries.append({"d5/big.bin", noise(1 << 20)});
+        entries.append({"d0/link", "f1.txt", S_IFLNK | 0777});
+        const QString tag = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString archive = path(QStringLiteral("threads-") + tag + QStringLiteral(".zip"));
+        makeArchive(archive, entries, password.isEmpty() ? nullptr : password.constData());
+        if (password.isEmpty())
+            damage(archive, "DAMAGE-ME");
+
+        QStringList trees;
+        QStringList stories;
+        for (const int threads : {1, 4}) {
+            RestoreRequest request;
+            request.archivePath = archive;
+            request.folder = path(QStringLiteral("threads-%1-%2").arg(tag).arg(threads));
+            request.password = SecretBytes(password.constData(), std::size_t(password.size()));
+            request.mode = RestoreRequest::Mode(mode);
+            request.threads = threads;
+            std::vector<RestoreProgress> progress;
+            RestoreHooks hooks;
+            hooks.progress = [&](const RestoreProgress& p) { progress.push_back(p); };
+            const RestoreResult result = restoreArchive(request, hooks);
+            QVERIFY(result.errorText.isEmpty());
+            for (std::size_t i = 1; i < progress.size(); ++i) {
+                QVERIFY(progress[i].entriesDone >= progress[i - 1].entriesDone);
+                QVERIFY(progress[i].bytesDone >= progress[i - 1].bytesDone);
+            }
+            QVERIFY(!progress.empty());
+            QCOMPARE(progress.back().entriesDone, progress.back().entriesTotal);
+            QCOMPARE(progress.back().bytesDone, progress.back().bytesTotal);
+            stories << storyOf(result)
+                           .join(QLatin1Char('\n'))
+                           .replace(request.folder, QStringLiteral("OUT"));
+            QString tree;
+            for (const QString& name : treeOf(request.folder)) {
+                const QString file = request.folder + QLatin1Char('/') + name;
+                tree += QStringLiteral("%1 %2 %3 %4\n")
+                            .arg(name)
+                            .arg(modeOf(file), 0, 8)
+                            .arg(modifiedOf(file))
+                            .arg(QString::fromLatin1(QFileInfo(file).isSymLink()
+                                                         ? QFile::symLinkTarget(file).toUtf8()
+                                                         : readTestFile(file).toBase64()));
+            }
+            trees << tree;
+        }
+        QCOMPARE(stories.at(1), stories.at(0));
+        QCOMPARE(trees.at(1), trees.at(0));
+        QVERIFY(stories.at(0).contains(QLatin1String("../up.txt")));
+        if (password.isEmpty())
+            QVERIFY(
+                stories.at(0).contains(QLatin1String("d3/bad.txt 1 corrupt entry (CRC error)")));
+    }
+
     // Stopped in the middle of a large entry: what was done stays whole, the
-    // entry in progress leaves nothing, not even a temporary file.
+    // entry in progress leaves nothing, not even a temporary file. On one
+    // thread, nothing after the stop is begun.
+    void cancelLeavesNoPartialFile_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+    }
     void cancelLeavesNoPartialFile()
     {
+        QFETCH(int, threads);
         const QString archive = path(QStringLiteral("cancel.zip"));
         makeArchive(archive,
                     {{"first.txt", "done"}, {"large.bin", noise(6 << 20)}, {"last.txt", "x"}});
-        const QString out = path(QStringLiteral("cancel-out"));
+        const QString out = path(QStringLiteral("cancel-out%1").arg(threads));
         QVERIFY(writeTestFile(out + QStringLiteral("/large.bin"), "previous"));
 
         bool stop = false;
         RestoreHooks hooks;
         hooks.progress = [&](const RestoreProgress& p) { stop = stop || p.bytesDone > (2 << 20); };
         hooks.cancelRequested = [&] { return stop; };
-        const RestoreResult result = extract(archive, out, {}, hooks);
+        RestoreRequest request;
+        request.archivePath = archive;
+        request.folder = out;
+        request.threads = threads;
+        const RestoreResult result = restoreArchive(request, hooks);
         QVERIFY(result.cancelled);
         QCOMPARE(result.errorText, QStringLiteral("Operation cancelled"));
-        QCOMPARE(result.entriesRestored, 1);
-        QCOMPARE(treeOf(out), (QStringList{"first.txt", "large.bin"}));
         QCOMPARE(readTestFile(out + QStringLiteral("/large.bin")), QByteArray("previous"));
+        // Another thread may have finished the last entry meanwhile: what is
+        // there is whole and counted.
+        QStringList tree = treeOf(out);
+        QCOMPARE(result.entriesRestored, tree.size() - 1);
+        if (threads == 1)
+            QCOMPARE(tree, (QStringList{"first.txt", "large.bin"}));
+        tree.removeOne(QStringLiteral("last.txt"));
+        QCOMPARE(tree, (QStringList{"first.txt", "large.bin"}));
+        QCOMPARE(readTestFile(out + QStringLiteral("/first.txt")), QByteArray("done"));
     }
 };
 
