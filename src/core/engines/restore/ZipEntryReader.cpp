@@ -8,7 +8,6 @@ namespace mirtavel {
 namespace {
 
 constexpr zip_uint64_t kPiece = 256 * 1024;
-constexpr zip_uint16_t kAesField = 0x9901;
 constexpr zip_uint16_t kStored = 0;
 constexpr zip_uint16_t kDeflated = 8;
 
@@ -155,11 +154,10 @@ EntryReadOutcome ZipEntryReader::read(zip_uint64_t index, std::int64_t size, con
     entry.crc = st.crc;
     if (st.encryption_method >= ZIP_EM_AES_128 && st.encryption_method <= ZIP_EM_AES_256) {
         entry.aesStrength = st.encryption_method - ZIP_EM_AES_128 + 1;
-        // AE-2 stores no CRC: the authentication code stands for it.
-        zip_uint16_t length = 0;
-        const zip_uint8_t* field =
-            zip_file_extra_field_get_by_id(m_archive, index, kAesField, 0, &length, ZIP_FL_CENTRAL);
-        entry.checksCrc = !(field && length >= 2 && field[0] == 2 && field[1] == 0);
+        // AE-2 stores a CRC of 0 and the authentication code stands for it.
+        // libzip keeps the field that says which to itself; an AE-1 entry
+        // whose CRC is 0 is still authenticated.
+        entry.checksCrc = st.crc != 0;
     }
     const bool ownMethod = st.comp_method == kStored || st.comp_method == kDeflated;
     const bool ownCipher = st.encryption_method == ZIP_EM_NONE || entry.aesStrength != 0;

@@ -809,15 +809,16 @@ private slots:
         QList<Entry> entries;
         for (int folder = 0; folder < 6; ++folder) {
             const QByteArray name = "d" + QByteArray::number(folder);
-            entries.append({name + "/", "", S_IFDIR | 0750});
+            entries.append(Entry{name + "/", "", S_IFDIR | 0750});
             for (int file = 0; file < 20; ++file)
-                entries.append({name + "/f" + QByteArray::number(file) + ".txt",
-                                QByteArray(100 * file + folder, char('a' + file)), S_IFREG | 0640});
+                entries.append(Entry{name + "/f" + QByteArray::number(file) + ".txt",
+                                     QByteArray(100 * file + folder, char('a' + file)),
+                                     S_IFREG | 0640});
         }
-        entries.append({"d3/bad.txt", "DAMAGE-ME here", 0, true});
-        entries.append({"../up.txt", "up"});
-        entries.append({"d5/big.bin", noise(1 << 20)});
-        entries.append({"d0/link", "f1.txt", S_IFLNK | 0777});
+        entries.append(Entry{"d3/bad.txt", "DAMAGE-ME here", 0, true});
+        entries.append(Entry{"../up.txt", "up"});
+        entries.append(Entry{"d5/big.bin", noise(1 << 20)});
+        entries.append(Entry{"d0/link", "f1.txt", S_IFLNK | 0777});
         const QString tag = QString::fromLatin1(QTest::currentDataTag())
                                 .replace(QLatin1Char(' '), QLatin1Char('_'));
         const QString archive = path(QStringLiteral("threads-") + tag + QStringLiteral(".zip"));
@@ -825,8 +826,8 @@ private slots:
         if (password.isEmpty())
             damage(archive, "DAMAGE-ME");
 
-        QStringList trees;
-        QStringList stories;
+        QList<QStringList> trees;
+        QList<QStringList> stories;
         for (const int threads : {1, 4}) {
             RestoreRequest request;
             request.archivePath = archive;
@@ -846,13 +847,11 @@ private slots:
             QVERIFY(!progress.empty());
             QCOMPARE(progress.back().entriesDone, progress.back().entriesTotal);
             QCOMPARE(progress.back().bytesDone, progress.back().bytesTotal);
-            stories << storyOf(result)
-                           .join(QLatin1Char('\n'))
-                           .replace(request.folder, QStringLiteral("OUT"));
-            QString tree;
+            stories << storyOf(result).replaceInStrings(request.folder, QStringLiteral("OUT"));
+            QStringList tree;
             for (const QString& name : treeOf(request.folder)) {
                 const QString file = request.folder + QLatin1Char('/') + name;
-                tree += QStringLiteral("%1 %2 %3 %4\n")
+                tree << QStringLiteral("%1 %2 %3 %4")
                             .arg(name)
                             .arg(modeOf(file), 0, 8)
                             .arg(modifiedOf(file))
@@ -860,14 +859,16 @@ private slots:
                                                          ? QFile::symLinkTarget(file).toUtf8()
                                                          : readTestFile(file).toBase64()));
             }
-            trees << tree;
+            trees << tree.replaceInStrings(request.folder, QStringLiteral("OUT"));
         }
         QCOMPARE(stories.at(1), stories.at(0));
         QCOMPARE(trees.at(1), trees.at(0));
-        QVERIFY(stories.at(0).contains(QLatin1String("../up.txt")));
+        if (mode == RestoreRequest::Extract)
+            QVERIFY(stories.at(0).contains(QStringLiteral("../up.txt %1 leads out of the folder")
+                                               .arg(int(RestoreFailure::Refused))));
         if (password.isEmpty())
-            QVERIFY(
-                stories.at(0).contains(QLatin1String("d3/bad.txt 1 corrupt entry (CRC error)")));
+            QVERIFY(stories.at(0).contains(QStringLiteral("d3/bad.txt %1 corrupt entry (CRC error)")
+                                               .arg(int(RestoreFailure::Corrupt))));
     }
 
     // Stopped in the middle of a large entry: what was done stays whole, the
