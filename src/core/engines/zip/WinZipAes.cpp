@@ -43,6 +43,7 @@ void hmacPads(const unsigned char* key, std::size_t length, SHA_CTX& inner, SHA_
     SHA1_Update(&outer, pad->data(), kBlock);
 }
 
+// The hash words as the next message block's first 20 bytes, big-endian.
 void putDigest(const SHA_CTX& state, unsigned char* out)
 {
     const SHA_LONG words[] = {state.h0, state.h1, state.h2, state.h3, state.h4};
@@ -54,12 +55,23 @@ void putDigest(const SHA_CTX& state, unsigned char* out)
     }
 }
 
+// Starts a block's hash from a keyed state: only its five words matter to
+// SHA1_Transform, so the rest of the context is not copied every round.
+void takeWords(SHA_CTX& state, const SHA_CTX& from)
+{
+    state.h0 = from.h0;
+    state.h1 = from.h1;
+    state.h2 = from.h2;
+    state.h3 = from.h3;
+    state.h4 = from.h4;
+}
+
 // What one PBKDF2 block works on: every value in it leads to the keys.
 struct DeriveScratch
 {
     unsigned char block[kBlock];
     unsigned char u[kDigest];
-    unsigned char t[kDigest];
+    SHA_LONG t[5];
     SHA_CTX state;
 };
 
@@ -93,20 +105,34 @@ SecretBytes ZipPassword::derive(const QByteArray& salt, int rounds, int length) 
         s.state = *m_outer;
         SHA1_Update(&s.state, s.u, kDigest);
         SHA1_Final(s.u, &s.state);
-        std::memcpy(s.t, s.u, kDigest);
+        // Rounds work on the hash words: U(i) is the next round's message.
+        std::memcpy(s.block, s.u, kDigest);
+        for (int i = 0; i < 5; ++i)
+            s.t[i] = static_cast<SHA_LONG>(s.u[4 * i]) << 24 |
+                     static_cast<SHA_LONG>(s.u[4 * i + 1]) << 16 |
+                     static_cast<SHA_LONG>(s.u[4 * i + 2]) << 8 |
+                     static_cast<SHA_LONG>(s.u[4 * i + 3]);
         for (int round = 1; round < rounds; ++round) {
-            std::memcpy(s.block, s.u, kDigest);
-            s.state = *m_inner;
+            takeWords(s.state, *m_inner);
             SHA1_Transform(&s.state, s.block);
             putDigest(s.state, s.block);
-            s.state = *m_outer;
+            takeWords(s.state, *m_outer);
             SHA1_Transform(&s.state, s.block);
-            putDigest(s.state, s.u);
-            for (int i = 0; i < kDigest; ++i)
-                s.t[i] ^= s.u[i];
+            putDigest(s.state, s.block);
+            s.t[0] ^= s.state.h0;
+            s.t[1] ^= s.state.h1;
+            s.t[2] ^= s.state.h2;
+            s.t[3] ^= s.state.h3;
+            s.t[4] ^= s.state.h4;
         }
+        s.state.h0 = s.t[0];
+        s.state.h1 = s.t[1];
+        s.state.h2 = s.t[2];
+        s.state.h3 = s.t[3];
+        s.state.h4 = s.t[4];
+        putDigest(s.state, s.u);
         const std::size_t n = std::min<std::size_t>(kDigest, out.size() - done);
-        std::memcpy(out.data() + done, s.t, n);
+        std::memcpy(out.data() + done, s.u, n);
         done += n;
     }
     return out;
