@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,11 +126,15 @@ int readLink(const Piece& piece, QByteArray& bytes, Result& result)
 }
 
 // One deflate state for all files: setting it up costs more than deflating a
-// small file.
+// small file. A closing piece (a whole small file, or the end of a large one)
+// is deflated in one call by libdeflate, at about half zlib's time for the same
+// size; earlier pieces must stop on a byte boundary without closing the
+// stream, which only zlib does.
 class RawDeflater
 {
 public:
     explicit RawDeflater(int level)
+        : m_whole(level > 0 ? libdeflate_alloc_compressor(level) : nullptr)
     {
         m_ok = level > 0 && deflateInit2(&m_stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL,
                                          Z_DEFAULT_STRATEGY) == Z_OK;
@@ -138,6 +143,8 @@ public:
     {
         if (m_ok)
             deflateEnd(&m_stream);
+        if (m_whole)
+            libdeflate_free_compressor(m_whole);
     }
     RawDeflater(const RawDeflater&) = delete;
     RawDeflater& operator=(const RawDeflater&) = delete;
@@ -146,6 +153,18 @@ public:
     // that stops on a byte boundary for the next piece to go on. Empty on failure.
     QByteArray deflatePiece(const QByteArray& input, bool last)
     {
+        if (last && m_whole) {
+            QByteArray output(
+                qsizetype(libdeflate_deflate_compress_bound(m_whole, std::size_t(input.size()))),
+                Qt::Uninitialized);
+            const std::size_t size =
+                libdeflate_deflate_compress(m_whole, input.constData(), std::size_t(input.size()),
+                                            output.data(), std::size_t(output.size()));
+            if (size > 0) {
+                output.truncate(qsizetype(size));
+                return output;
+            }
+        }
         if (!m_ok || deflateReset(&m_stream) != Z_OK)
             return {};
         // Room for the closing or aligning empty block too.
@@ -167,6 +186,7 @@ public:
 private:
     z_stream m_stream{};
     bool m_ok = false;
+    libdeflate_compressor* m_whole;
 };
 
 // One thread per core, up to four; the writer's own thread only writes.
