@@ -100,8 +100,16 @@ def main():
                 assert stream.read() == text, name
 
         # Opened again, the job shows what was saved, from its list of files.
-        s.click(s.table_cell(grid, 0, 0), double=True)
-        editor = s.find(role="dialog", name="Backup : Photos", showing=True)
+        # The run's write-back redraws the grid; a double-click that lands while it does is
+        # lost, as it would be for a person, who clicks again.
+        for attempt in range(3):
+            s.click(s.table_cell(grid, 0, 0), double=True)
+            try:
+                editor = s.find(role="dialog", name="Backup : Photos", showing=True, timeout=15)
+                break
+            except e2e.E2eError:
+                if attempt == 2:
+                    raise
         sources = s.find(name="Files to add", role=e2e.GRID_ROLES, showing=True, root=editor)
         assert s.table_rows(sources) == [[pictures, "Folder"]], s.table_rows(sources)
         next_page(s, editor, "Where to save the backup", "11-edit-destination")
