@@ -7,9 +7,9 @@ namespace mirtavel {
 
 namespace {
 
-// Copies queued ahead of the walk: enough to keep the workers busy, few
-// enough that a stop, which lets them end, comes soon (at most 64 MiB of them).
-constexpr std::size_t kQueued = 64;
+// Files queued ahead of the walk: enough to keep the workers busy, few
+// enough that a stop, which lets them end, comes soon (at most 128 MiB of them).
+constexpr int kQueued = 128;
 constexpr int kMostWorkers = 4;
 
 } // namespace
@@ -65,36 +65,30 @@ void OrderedCopies::workerLoop(FileCopier& copier)
         item->taken = true;
         item->running = true;
         lock.unlock();
-        std::optional<FileCopyResult> result;
         try {
-            result = item->work(copier);
+            item->work(copier);
         } catch (...) {
-            result.reset(); // the walking thread does it again, and meets the fault itself
+            // What it left undone, the walking thread does, and meets the fault itself.
         }
         lock.lock();
-        item->result = std::move(result);
         item->done = true;
         item->running = false;
         m_workDone.notify_all();
     }
 }
 
-void OrderedCopies::add(Work work, Then then)
+void OrderedCopies::add(Work work, Then then, int files)
 {
     if (m_threads.empty()) {
-        // No worker: the work is the walking thread's, as a handed-back one is.
-        then(std::nullopt);
+        // No worker: the work is the walking thread's.
+        then();
         return;
     }
-    {
-        std::unique_lock lock(m_mutex);
-        while (m_items.size() >= kQueued)
-            handBackFirst(lock, true);
-        auto item = std::make_shared<Item>();
-        item->work = std::move(work);
-        item->then = std::move(then);
-        m_items.push_back(std::move(item));
-    }
+    auto item = std::make_shared<Item>();
+    item->work = std::move(work);
+    item->then = std::move(then);
+    item->files = files;
+    queue(std::move(item));
     m_workAdded.notify_one();
     handBackReady();
 }
@@ -105,16 +99,21 @@ void OrderedCopies::add(const std::function<void()>& step)
         step();
         return;
     }
-    std::unique_lock lock(m_mutex);
-    while (m_items.size() >= kQueued)
-        handBackFirst(lock, true);
     auto item = std::make_shared<Item>();
-    item->then = [step](std::optional<FileCopyResult>) { step(); };
+    item->then = step;
     item->taken = true;
     item->done = true;
-    m_items.push_back(std::move(item));
-    lock.unlock();
+    queue(std::move(item));
     handBackReady();
+}
+
+void OrderedCopies::queue(std::shared_ptr<Item> item)
+{
+    std::unique_lock lock(m_mutex);
+    while (m_queuedFiles >= kQueued && handBackFirst(lock, true)) {
+    }
+    m_queuedFiles += item->files;
+    m_items.push_back(std::move(item));
 }
 
 bool OrderedCopies::handBackFirst(std::unique_lock<std::mutex>& lock, bool wait)
@@ -127,11 +126,12 @@ bool OrderedCopies::handBackFirst(std::unique_lock<std::mutex>& lock, bool wait)
         return false;
     const std::shared_ptr<Item> item = std::move(m_items.front());
     m_items.pop_front();
+    m_queuedFiles -= item->files;
     if (m_nextUntaken > 0)
         --m_nextUntaken;
     // The result is handed back without the lock: it may log, or copy a large file.
     lock.unlock();
-    item->then(std::move(item->result));
+    item->then();
     lock.lock();
     return true;
 }
@@ -161,6 +161,7 @@ void OrderedCopies::abandon()
     });
     m_items.clear();
     m_nextUntaken = 0;
+    m_queuedFiles = 0;
 }
 
 } // namespace mirtavel
