@@ -10,7 +10,11 @@ namespace {
 // Files queued ahead of the walk: enough to keep the workers busy, few
 // enough that a stop, which lets them end, comes soon (at most 128 MiB of them).
 constexpr int kQueued = 128;
-constexpr int kMostWorkers = 4;
+// Two workers a core: a copy that replaces an old one mostly waits for the disk
+// (the old copy's blocks are freed, the new one is written out as it takes
+// its name), and the other worker of that core copies meanwhile.
+constexpr int kWorkersPerCore = 2;
+constexpr int kMostWorkers = 8;
 
 } // namespace
 
@@ -19,7 +23,7 @@ int copyWorkers(int wanted)
     if (wanted > 0)
         return wanted == 1 ? 0 : wanted;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return cores <= 1 ? 0 : std::min(cores, kMostWorkers);
+    return cores <= 0 ? 0 : std::min(cores * kWorkersPerCore, kMostWorkers);
 }
 
 OrderedCopies::OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp)

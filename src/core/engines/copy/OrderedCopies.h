@@ -78,8 +78,8 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// The worker threads a copy uses: `wanted` when above 0, else as many as the
-// machine has cores (at most 4); 0 means the walking thread copies alone.
+// The worker threads a copy uses: `wanted` when above 0, else two for each
+// core of the machine (at most 8); 0 means the walking thread copies alone.
 int copyWorkers(int wanted);
 
 } // namespace mirtavel
