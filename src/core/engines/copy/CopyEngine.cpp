@@ -50,16 +50,20 @@ struct Batch
 class CopyVisitor final : public SourceVisitor
 {
 public:
-    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder, int workers)
+    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder, int workers,
+                int spareWorkers = 0)
         : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder),
           m_earlierVersion(context.earlierVersion.isEmpty()
                                ? QString()
                                : withTrailingSeparator(context.earlierVersion)),
-          m_copies(workers, [&context](FileCopier& worker) {
-              worker.setOnlyChanged(context.copiesOnlyChanged);
-              worker.setCopiesUpTo(kOnWorkersUpTo);
-              worker.setSharesFolders(true);
-          })
+          m_copies(
+              workers,
+              [&context](FileCopier& worker) {
+                  worker.setOnlyChanged(context.copiesOnlyChanged);
+                  worker.setCopiesUpTo(kOnWorkersUpTo);
+                  worker.setSharesFolders(true);
+              },
+              spareWorkers)
     {
         m_copier.setOnlyChanged(context.copiesOnlyChanged);
         m_copier.setSharesFolders(m_copies.workers() > 0);
@@ -229,6 +233,8 @@ private:
             return;
         }
         if (result.ok()) {
+            if (result.replaced)
+                m_copies.startSpareWorkers();
             if (result.changed)
                 m_context.warnChanged(path);
             m_context.fileDone(result.bytes);
@@ -311,7 +317,7 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
     CopyVisitor visitor(context, destino, filter.keepsEveryFolder(),
-                        copyWorkers(context.copyThreads));
+                        copyWorkers(context.copyThreads), spareCopyWorkers(context.copyThreads));
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
     visitor.finish();
     if (!context.destinationFailure.isEmpty())

@@ -494,8 +494,11 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
                          permissionBits(info)));
     if (!to.valid() && errno != EEXIST)
         return targetFailure(errno);
-    if (!to.valid())
-        return copyAside(from.get(), info, dirFd, finalName, true);
+    if (!to.valid()) {
+        FileCopyResult replacement = copyAside(from.get(), info, dirFd, finalName, true);
+        replacement.replaced = replacement.ok();
+        return replacement;
+    }
     FileCopyResult result = copyBytes(from.get(), to.get(), info);
     if (result.ok())
         keepFileMetadata(to.get(), info, m_creationMask);

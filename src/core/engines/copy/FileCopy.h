@@ -32,6 +32,8 @@ struct FileCopyResult
     bool linked = false;
     // Nothing was done: the file is larger than this copier takes (setCopiesUpTo).
     bool tooLarge = false;
+    // The copy took the place of an earlier one.
+    bool replaced = false;
 
     bool ok() const { return error.isEmpty() && !stopped; }
 };

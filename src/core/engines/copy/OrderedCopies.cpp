@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace mirtavel {
 
@@ -10,11 +11,7 @@ namespace {
 // Files queued ahead of the walk: enough to keep the workers busy, few
 // enough that a stop, which lets them end, comes soon (at most 128 MiB of them).
 constexpr int kQueued = 128;
-// Two workers a core: a copy that replaces an old one mostly waits for the disk
-// (the old copy's blocks are freed, the new one is written out as it takes
-// its name), and the other worker of that core copies meanwhile.
-constexpr int kWorkersPerCore = 2;
-constexpr int kMostWorkers = 8;
+constexpr int kMostWorkers = 4;
 
 } // namespace
 
@@ -23,22 +20,40 @@ int copyWorkers(int wanted)
     if (wanted > 0)
         return wanted == 1 ? 0 : wanted;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return cores <= 0 ? 0 : std::min(cores * kWorkersPerCore, kMostWorkers);
+    return cores <= 1 ? 0 : std::min(cores, kMostWorkers);
 }
 
-OrderedCopies::OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp)
+int spareCopyWorkers(int wanted)
 {
-    for (int i = 0; i < workers; ++i) {
+    return wanted > 0 ? 0 : copyWorkers(wanted);
+}
+
+OrderedCopies::OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp, int spare)
+    : m_setUp(setUp), m_spare(spare)
+{
+    startWorkers(workers);
+}
+
+void OrderedCopies::startWorkers(int count)
+{
+    for (int i = 0; i < count; ++i) {
         auto copier = std::make_unique<FileCopier>();
-        setUp(*copier);
+        m_setUp(*copier);
         FileCopier& own = *copier;
         try {
             m_threads.emplace_back([this, &own] { workerLoop(own); });
         } catch (const std::system_error&) {
-            break; // under a process limit: those that started do the work
+            return; // under a process limit: those that started do the work
         }
         m_copiers.push_back(std::move(copier));
     }
+}
+
+void OrderedCopies::startSpareWorkers()
+{
+    if (m_threads.empty())
+        return;
+    startWorkers(std::exchange(m_spare, 0));
 }
 
 OrderedCopies::~OrderedCopies()

@@ -29,13 +29,18 @@ public:
     using Then = std::function<void()>;
 
     // `workers` threads (fewer when the system lets fewer start), each with a
-    // copier that `setUp` prepares.
-    OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp);
+    // copier that `setUp` prepares, and `spare` more when asked for.
+    OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp, int spare = 0);
     ~OrderedCopies();
     OrderedCopies(const OrderedCopies&) = delete;
     OrderedCopies& operator=(const OrderedCopies&) = delete;
 
     int workers() const { return static_cast<int>(m_threads.size()); }
+    // Starts the spare workers (once, and only beside others): copies that
+    // replace earlier ones mostly wait for the disk (the old copy's blocks are
+    // freed, the new one is written out as it takes its name), and more of
+    // them at a time keep the processor busy meanwhile.
+    void startSpareWorkers();
 
     // Queues work on `files` files. At most a bounded number of files wait:
     // beyond, it first hands back results in their turn.
@@ -61,6 +66,7 @@ private:
         bool done = false;
     };
 
+    void startWorkers(int count);
     void workerLoop(FileCopier& copier);
     // Queues `item`, first handing back results while too many files wait.
     void queue(std::shared_ptr<Item> item);
@@ -74,12 +80,16 @@ private:
     std::size_t m_nextUntaken = 0;             // index into m_items of the next work to take
     int m_queuedFiles = 0;                     // of the items in m_items
     bool m_closing = false;
+    std::function<void(FileCopier&)> m_setUp;
+    int m_spare = 0; // workers not yet started
     std::vector<std::unique_ptr<FileCopier>> m_copiers;
     std::vector<std::thread> m_threads;
 };
 
-// The worker threads a copy uses: `wanted` when above 0, else two for each
-// core of the machine (at most 8); 0 means the walking thread copies alone.
+// The worker threads a copy uses: `wanted` when above 0, else as many as the
+// machine has cores (at most 4); 0 means the walking thread copies alone.
 int copyWorkers(int wanted);
+// The spare workers it may add: as many again, unless `wanted` says how many.
+int spareCopyWorkers(int wanted);
 
 } // namespace mirtavel

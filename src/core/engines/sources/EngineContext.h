@@ -30,8 +30,9 @@ struct EngineContext
     // The newest earlier version of a versioned copy's destination: a file whose
     // copy there is unchanged is linked from it. Empty when there is none.
     QString earlierVersion{};
-    // Threads that copy files side by side: 0 two for each core of the
-    // machine, 1 the walking thread alone.
+    // Threads that copy files side by side: 0 as many as the machine has
+    // cores (twice as many once copies replace earlier ones), 1 the walking
+    // thread alone.
     int copyThreads = 0;
 
     // Resolved paths of the job's own backups; a walk leaves those inside its

@@ -496,6 +496,12 @@ private slots:
         QCOMPARE(run(m_dst, 4), serial);
         QCOMPARE(treeOf(m_dst), treeOf(serialCopy));
         QCOMPARE(readFile(copyOf(QStringLiteral("d5/f39"))), QByteArray(39 * 97, 'f'));
+        // Again over those copies, on as many threads as the machine gives:
+        // every file replaces its copy, which brings the spare workers in.
+        const QStringList serialAgain = run(serialCopy, 1);
+        QCOMPARE(serialAgain, serial);
+        QCOMPARE(run(m_dst, 0), serialAgain);
+        QCOMPARE(treeOf(m_dst), treeOf(serialCopy));
     }
 
     // Each worker cleans the folders it opens: a killed run's temporaries go,
