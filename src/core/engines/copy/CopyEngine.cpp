@@ -42,11 +42,10 @@ struct Batch
 
 // Copies each file the walk takes to its mirrored place. Regular files up to
 // kOnWorkersUpTo are copied on worker threads, a folder's in batches, while
-// the walk goes on; links,
-// larger files (whose progress is told, and which a stop may cut) and the
-// folders' bits and times are done on the walking thread, each in its turn, and
-// every result is taken in the walk's order: the log and the counts are those
-// of a copy on one thread.
+// the walk goes on; links, larger files (whose progress is told, and which a
+// stop may cut) and the folders' bits and times are done on the walking
+// thread, each in its turn, and every result is taken in the walk's order:
+// the log and the counts are those of a copy on one thread.
 class CopyVisitor final : public SourceVisitor
 {
 public:
