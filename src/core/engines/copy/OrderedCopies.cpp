@@ -12,6 +12,10 @@ namespace {
 // enough that a stop, which lets them end, comes soon (at most 128 MiB of them).
 constexpr int kQueued = 128;
 constexpr int kMostWorkers = 4;
+// With the spare ones: copies that replace earlier ones wait on the disk, so
+// more of them at a time than there are cores go faster (measured on 2 cores:
+// 8 workers re-copy a tree 15-25 % faster than 4, 16 no faster than 8).
+constexpr int kMostWithSpares = 8;
 
 } // namespace
 
@@ -25,7 +29,8 @@ int copyWorkers(int wanted)
 
 int spareCopyWorkers(int wanted)
 {
-    return wanted > 0 ? 0 : copyWorkers(wanted);
+    const int workers = copyWorkers(wanted);
+    return wanted > 0 || workers == 0 ? 0 : std::max(kMostWithSpares - workers, 0);
 }
 
 OrderedCopies::OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp, int spare)

@@ -89,7 +89,8 @@ private:
 // The worker threads a copy uses: `wanted` when above 0, else as many as the
 // machine has cores (at most 4); 0 means the walking thread copies alone.
 int copyWorkers(int wanted);
-// The spare workers it may add: as many again, unless `wanted` says how many.
+// The spare workers it may add, up to 8 workers in all; none when `wanted`
+// says how many.
 int spareCopyWorkers(int wanted);
 
 } // namespace mirtavel
