@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The copy engine against cp -r and rsync -a, on many small files and on a few
 # large ones, each copied into an empty destination. Prints median wall times
-# and the engine's ratio to each peer.
+# and the engine's ratio to each peer. The engine flushes its copies to the disk
+# before it counts them as saved and cp does not, so cp -r is also timed followed
+# by a flush of the same file system (sync -f, as the engine's syncfs).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -26,18 +28,22 @@ for tree in small large; do
   [ "$copied" -eq "$expected" ] || { echo "engine copied $copied of $expected files" >&2; exit 1; }
 
   # The tools take turns, so that a change in the machine's load hits all three.
-  engine_times=(); cp_times=(); rsync_times=()
+  engine_times=(); cp_times=(); rsync_times=(); cp_sync_times=()
   for _ in $(seq "$runs"); do
     engine_times+=("$(seconds_of "$engine" "$src" "$dest")")
     cp_times+=("$(seconds_of cp -r "$src" "$dest/")")
     rsync_times+=("$(seconds_of rsync -a "$src/" "$dest/")")
+    cp_sync_times+=("$(seconds_of sh -c 'cp -r "$1" "$2/" && sync -f "$2"' cp-sync "$src" "$dest")")
   done
   t_engine=$(median "${engine_times[@]}")
   t_cp=$(median "${cp_times[@]}")
   t_rsync=$(median "${rsync_times[@]}")
+  t_cp_sync=$(median "${cp_sync_times[@]}")
   printf '%-5s engine %.3fs  cp -r %.3fs  rsync -a %.3fs  engine/cp %s  engine/rsync %s\n' \
     "$tree" "$t_engine" "$t_cp" "$t_rsync" "$(ratio "$t_engine" "$t_cp")" \
     "$(ratio "$t_engine" "$t_rsync")"
+  printf '%-5s engine %.3fs  cp -r then sync %.3fs  engine/(cp+sync) %s\n' \
+    "$tree" "$t_engine" "$t_cp_sync" "$(ratio "$t_engine" "$t_cp_sync")"
 done
 
 # Runs into a destination that already holds the copies: no reset before them.

@@ -1,12 +1,13 @@
 #include "core/platform/StaleTemporaries.h"
 
+#include "core/platform/UniqueFd.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +17,6 @@ namespace {
 
 constexpr char kPrefix[] = ".mvtmp-";
 constexpr char kJobInfix[] = "job-";
-
-struct DirCloser
-{
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // Reads a run of decimal digits; false when there is none or it is too long.
 bool readNumber(const char*& at, long long& number)
@@ -76,32 +72,41 @@ bool isTemporaryName(const char* name, pid_t* pid)
 
 int removeStaleTemporaries(int folderFd, OwnTemporaries own)
 {
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return 0;
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listFd));
-    if (!dir) {
-        ::close(listFd);
-        return 0;
+    // Listed through `folderFd` itself when it was opened to be read (one
+    // open less per folder), else through a descriptor opened for it.
+    UniqueFd opened;
+    int listFd = folderFd;
+    if (::lseek(folderFd, 0, SEEK_SET) != 0) {
+        opened.reset(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid())
+            return 0;
+        listFd = opened.get();
     }
     int removed = 0;
     const uid_t me = ::geteuid();
-    while (const dirent* entry = ::readdir(dir.get())) {
-        pid_t pid = 0;
-        if (entry->d_name[0] != '.' || !isTemporaryName(entry->d_name, &pid))
-            continue;
-        struct stat info
-        {
-        };
-        if (::fstatat(listFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const bool fileOrLink = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
-        if (!fileOrLink || info.st_uid != me || !processIsGone(pid, own))
-            continue;
-        if (::unlinkat(listFd, entry->d_name, 0) == 0)
-            ++removed;
+    alignas(dirent64) char listing[32 * 1024];
+    for (;;) {
+        const ssize_t length = ::getdents64(listFd, listing, sizeof listing);
+        if (length <= 0)
+            return removed;
+        for (ssize_t at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+            at += entry->d_reclen;
+            pid_t pid = 0;
+            if (entry->d_name[0] != '.' || !isTemporaryName(entry->d_name, &pid))
+                continue;
+            struct stat info
+            {
+            };
+            if (::fstatat(listFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            const bool fileOrLink = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+            if (!fileOrLink || info.st_uid != me || !processIsGone(pid, own))
+                continue;
+            if (::unlinkat(listFd, entry->d_name, 0) == 0)
+                ++removed;
+        }
     }
-    return removed;
 }
 
 } // namespace mirtavel

@@ -27,10 +27,10 @@ enum class OwnTemporaries
 };
 
 // Removes, from the folder open as `folderFd` (any descriptor of it, O_PATH
-// too), the temporaries that are ours and left over: named as above, a regular
-// file or a link, owned by this user, and written by a process that no longer
-// runs (or by this one, as `own` says). Every other file stays. Returns how
-// many were removed.
+// too; one opened to be read is listed from its start), the temporaries that are ours and left
+// over: named as above, a regular file or a link, owned by this user, and written by a process that
+// no longer runs (or by this one, as `own` says). Every other file stays. Returns how many were
+// removed.
 int removeStaleTemporaries(int folderFd, OwnTemporaries own = OwnTemporaries::Stale);
 
 } // namespace mirtavel

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace mirtavel {
 
@@ -18,29 +20,52 @@ constexpr std::int64_t kProgressStep = std::int64_t{64} << 20;
 // Files up to this size are copied on worker threads: a copy that short tells
 // no progress of its own, and is over in a moment when a stop is asked.
 constexpr std::int64_t kOnWorkersUpTo = std::int64_t{1} << 20;
+// Files of one folder go to a worker together, so that one worker opens and
+// fills a folder (workers in one folder wait on each other for its lock).
+constexpr std::size_t kBatchFiles = 16;
+
+// Files of one source folder that one worker copies in turn.
+struct Batch
+{
+    QString folder; // the target folder
+    QString earlierFolder;
+    struct File
+    {
+        QString path;
+        QString name;
+    };
+    std::vector<File> files;
+    // The worker's results, in the files' order; the files after the last
+    // result are the walking thread's to copy.
+    std::vector<FileCopyResult> results;
+};
 
 // Copies each file the walk takes to its mirrored place. Regular files up to
-// kOnWorkersUpTo are copied on worker threads while the walk goes on; links,
-// larger files (whose progress is told, and which a stop may cut) and the
-// folders' bits and times are done on the walking thread, each in its turn, and
-// every result is taken in the walk's order: the log and the counts are those
-// of a copy on one thread.
+// kOnWorkersUpTo are copied on worker threads, a folder's in batches, while
+// the walk goes on; links, larger files (whose progress is told, and which a
+// stop may cut) and the folders' bits and times are done on the walking
+// thread, each in its turn, and every result is taken in the walk's order:
+// the log and the counts are those of a copy on one thread.
 class CopyVisitor final : public SourceVisitor
 {
 public:
-    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder, int workers)
+    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder, int workers,
+                int spareWorkers = 0)
         : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder),
           m_earlierVersion(context.earlierVersion.isEmpty()
                                ? QString()
                                : withTrailingSeparator(context.earlierVersion)),
-          m_copies(workers, [&context](FileCopier& worker) {
-              worker.setOnlyChanged(context.copiesOnlyChanged);
-              worker.setCopiesUpTo(kOnWorkersUpTo);
-              worker.setCleansFolders(false);
-          })
+          m_copies(
+              workers,
+              [&context](FileCopier& worker) {
+                  worker.setOnlyChanged(context.copiesOnlyChanged);
+                  worker.setCopiesUpTo(kOnWorkersUpTo);
+                  worker.setSharesFolders(true);
+              },
+              spareWorkers)
     {
         m_copier.setOnlyChanged(context.copiesOnlyChanged);
-        m_copier.setCleansFolders(m_copies.workers() == 0);
+        m_copier.setSharesFolders(m_copies.workers() > 0);
         // A large file moves the progress on while it is copied, and a stop
         // asked meanwhile ends it there.
         m_copier.setChunkProgress(kProgressStep, [this](std::int64_t bytes) {
@@ -67,6 +92,7 @@ public:
 
     void folderDone(const QString& folder) override
     {
+        handOverBatch();
         m_copies.add([this, folder] { finishFolder(folder); });
     }
 
@@ -99,8 +125,10 @@ public:
     // thread. Once the destination failed, those that wait are dropped.
     void finish()
     {
-        if (going())
+        if (going()) {
+            handOverBatch();
             m_copies.finish();
+        }
         m_copies.abandon();
     }
 
@@ -120,50 +148,76 @@ private:
     {
         if (const QString reason = unsavableReason({path, name, kind, QString()});
             !reason.isEmpty()) {
+            handOverBatch();
             m_copies.add([this, path, reason] {
                 if (going())
                     m_context.warnFile(kCopyWarning, path, reason);
             });
             return;
         }
-        const auto here = [this, path, name, kind, followLink, folder, earlierFolder] {
-            if (!going())
-                return;
-            take(path, folder + name,
-                 kind == SourceKind::Symlink
-                     ? m_copier.copyLink(path, folder, name)
-                     : m_copier.copyFile(path, folder, name, followLink, earlierFolder));
-        };
         if (kind != SourceKind::Regular || followLink || m_copies.workers() == 0) {
-            m_copies.add(here);
+            handOverBatch();
+            m_copies.add([this, path, name, kind, followLink, folder, earlierFolder] {
+                if (!going())
+                    return;
+                take(path, folder + name,
+                     kind == SourceKind::Symlink
+                         ? m_copier.copyLink(path, folder, name)
+                         : m_copier.copyFile(path, folder, name, followLink, earlierFolder));
+            });
             return;
         }
-        // Readied here, before any worker writes there: a worker cleaning a
-        // folder could take another's temporary for a leftover.
-        if (!m_readyFolders.contains(folder)) {
-            FileCopier::prepareFolder(folder);
-            m_readyFolders.insert(folder);
+        if (m_batch && m_batch->folder != folder)
+            handOverBatch();
+        if (!m_batch) {
+            m_batch = std::make_shared<Batch>();
+            m_batch->folder = folder;
+            m_batch->earlierFolder = earlierFolder;
+            m_batchFolders.insert(folder);
         }
+        m_batch->files.push_back({path, name});
+        if (m_batch->files.size() >= kBatchFiles)
+            handOverBatch();
+    }
+
+    // Queues the files gathered for a worker.
+    void handOverBatch()
+    {
+        if (!m_batch)
+            return;
+        std::shared_ptr<Batch> batch = std::move(m_batch);
+        m_batch.reset();
+        const int files = static_cast<int>(batch->files.size());
         m_copies.add(
-            [path, name, folder,
-             earlierFolder](FileCopier& worker) -> std::optional<FileCopyResult> {
-                FileCopyResult result = worker.copyFile(path, folder, name, false, earlierFolder);
-                if (result.tooLarge)
-                    return std::nullopt;
-                return result;
+            [batch](FileCopier& worker) {
+                batch->results.reserve(batch->files.size());
+                for (const Batch::File& file : batch->files)
+                    batch->results.push_back(worker.copyFile(file.path, batch->folder, file.name,
+                                                             false, batch->earlierFolder));
             },
-            [this, path, name, folder, here](std::optional<FileCopyResult> result) {
-                if (result) {
-                    if (going())
-                        take(path, folder + name, *result);
-                    return;
-                }
-                // A large file waited in the queue: a stop asked meanwhile
-                // ends the entry before it, not one piece into it.
-                if (going() && !m_context.feedback.yield())
-                    m_stopped = true;
-                here();
-            });
+            [this, batch] { takeBatch(*batch); }, files);
+    }
+
+    // Takes a batch's results in turn; the files a worker did not copy, large
+    // ones among them, are copied here.
+    void takeBatch(const Batch& batch)
+    {
+        for (std::size_t i = 0; i < batch.files.size() && going(); ++i) {
+            const Batch::File& file = batch.files[i];
+            const QString target = batch.folder + file.name;
+            if (i < batch.results.size() && !batch.results[i].tooLarge) {
+                take(file.path, target, batch.results[i]);
+                continue;
+            }
+            // A large file waited in the queue: a stop asked meanwhile ends
+            // the entry before it, not one piece into it.
+            if (i < batch.results.size() && !m_context.feedback.yield()) {
+                m_stopped = true;
+                return;
+            }
+            take(file.path, target,
+                 m_copier.copyFile(file.path, batch.folder, file.name, false, batch.earlierFolder));
+        }
     }
 
     // Counts and logs one copy's result.
@@ -178,6 +232,8 @@ private:
             return;
         }
         if (result.ok()) {
+            if (result.replaced)
+                m_copies.startSpareWorkers();
             if (result.changed)
                 m_context.warnChanged(path);
             m_context.fileDone(result.bytes);
@@ -195,9 +251,9 @@ private:
         if (!going())
             return;
         const QString target = targetOf(folder);
-        // Every copy into it is done: a folder without files is readied now.
-        if (m_copies.workers() > 0 && !m_readyFolders.contains(target))
-            FileCopier::prepareFolder(target);
+        // A worker that copied into it made it, or said why it could not.
+        if (m_batchFolders.remove(target) && FileCopier::copyFolderMetadata(folder, target))
+            return;
         // An empty folder is saved too; one that cannot be made is said as a
         // file that cannot be copied is.
         if (m_makesEveryFolder) {
@@ -206,6 +262,8 @@ private:
                 m_context.destinationFailure = target + QLatin1Char('=') + made.error;
             else if (!made.ok())
                 m_context.warnFile(kCopyWarning, folder, made.error);
+        } else if (m_copies.workers() > 0) {
+            FileCopier::prepareFolder(target);
         }
         FileCopier::copyFolderMetadata(folder, target);
     }
@@ -219,8 +277,9 @@ private:
     QString m_sourceFolder;
     QString m_targetFolder;
     QString m_earlierFolder;
-    QSet<QString> m_readyFolders; // target folders readied for the workers
-    OrderedCopies m_copies;       // last: its workers end before the rest goes
+    std::shared_ptr<Batch> m_batch; // files gathered for a worker, not yet queued
+    QSet<QString> m_batchFolders;   // target folders given to workers, not yet finished
+    OrderedCopies m_copies;         // last: its workers end before the rest goes
 };
 
 // Copies only go below a local folder: a share that is not mounted has no
@@ -257,7 +316,7 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
     CopyVisitor visitor(context, destino, filter.keepsEveryFolder(),
-                        copyWorkers(context.copyThreads));
+                        copyWorkers(context.copyThreads), spareCopyWorkers(context.copyThreads));
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
     visitor.finish();
     if (!context.destinationFailure.isEmpty())

@@ -188,17 +188,26 @@ void keepFileMetadata(int fd, const struct stat& info, mode_t creationMask)
     ::futimens(fd, times);
 }
 
-// A target folder from an earlier run: leftovers of a killed run go, and the
-// owner gets back the right to write in it (its own bits may say otherwise,
-// copied from a read-only source folder; they are put back when it is done).
-void prepareExistingFolder(int fd, const QByteArray& native)
+// A target folder from an earlier run (`info` is its status): the owner gets
+// back the right to write in it (its own bits may say otherwise, copied from a
+// read-only source folder; they are put back when it is done), and leftovers
+// of a killed run go.
+void prepareExistingFolder(int fd, const struct stat& info, const QByteArray& native,
+                           OwnTemporaries own)
 {
-    removeStaleTemporaries(fd);
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0300) != 0300)
+    if (info.st_uid == ::geteuid() && (info.st_mode & 0300) != 0300)
         ::chmod(native.constData(), (info.st_mode & 07777) | 0700);
+    removeStaleTemporaries(fd, own);
+}
+
+// Opens a target folder to be read, so that its leftovers are listed through
+// the same descriptor; one that may not be read is still opened as a path.
+int openTargetFolder(const QByteArray& native)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // mkdir, giving the owner the right to write in the parent when that is missing.
@@ -268,30 +277,44 @@ int FileCopier::openFolder(const QString& folder)
         return 0;
     m_folder.clear();
     const QByteArray native = nativeName(folder);
-    int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        if (m_cleansFolders)
-            prepareExistingFolder(fd, native);
-    } else if (errno == ENOENT) {
+    int fd = openTargetFolder(native);
+    const bool made = fd < 0 && errno == ENOENT;
+    if (made) {
         if (const int error = makePath(native); error != 0)
             return error;
-        fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = openTargetFolder(native);
     }
     if (fd < 0)
         return errno;
     m_folderFd.reset(fd);
     m_folder = folder;
-    if (m_onlyChanged)
+    if (made && !m_onlyChanged)
+        return 0;
+    struct stat info
+    {
+    };
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known && !made)
+        prepareExistingFolder(fd, info, native,
+                              m_sharesFolders ? OwnTemporaries::Live : OwnTemporaries::Stale);
+    // Times are as fine in every folder of one file system.
+    if (m_onlyChanged && (!known || !m_grainKnown || info.st_dev != m_grainDevice)) {
         m_folderGrain = timeGrainOf(fd);
+        m_grainKnown = known;
+        m_grainDevice = info.st_dev;
+    }
     return 0;
 }
 
 void FileCopier::prepareFolder(const QString& folder)
 {
     const QByteArray native = nativeName(folder);
-    const UniqueFd fd(::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        prepareExistingFolder(fd.get(), native);
+    const UniqueFd fd(openTargetFolder(native));
+    struct stat info
+    {
+    };
+    if (fd.valid() && ::fstat(fd.get(), &info) == 0)
+        prepareExistingFolder(fd.get(), info, native, OwnTemporaries::Live);
 }
 
 int FileCopier::earlierFolderFd(const QString& folder)
@@ -471,8 +494,11 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
                          permissionBits(info)));
     if (!to.valid() && errno != EEXIST)
         return targetFailure(errno);
-    if (!to.valid())
-        return copyAside(from.get(), info, dirFd, finalName, true);
+    if (!to.valid()) {
+        FileCopyResult replacement = copyAside(from.get(), info, dirFd, finalName, true);
+        replacement.replaced = replacement.ok();
+        return replacement;
+    }
     FileCopyResult result = copyBytes(from.get(), to.get(), info);
     if (result.ok())
         keepFileMetadata(to.get(), info, m_creationMask);
@@ -590,31 +616,35 @@ int FileCopier::syncFileSystem(const QString& folder)
     return ::syncfs(fd.get()) == 0 ? 0 : errno;
 }
 
-void FileCopier::copyFolderMetadata(const QString& source, const QString& target)
+bool FileCopier::copyFolderMetadata(const QString& source, const QString& target)
 {
+    const QByteArray targetName = nativeName(target);
+    struct stat kept
+    {
+    };
+    if (::lstat(targetName.constData(), &kept) != 0 || !S_ISDIR(kept.st_mode))
+        return false;
     struct stat info
     {
     };
     if (::stat(nativeName(source).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    // Never through a link planted in the destination.
-    const UniqueFd fd(
-        ::open(nativeName(target).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid())
-        return;
+        return true;
     // The sticky and group bits of a folder count too (a shared /tmp-like folder).
     const mode_t mode = info.st_mode & (S_ISGID | S_ISVTX | 0777);
     // A folder that has them already is not written: a run that copies nothing
     // leaves the destination as it was.
-    struct stat kept
-    {
-    };
-    if (::fstat(fd.get(), &kept) == 0 && (kept.st_mode & 07777) == mode &&
-        kept.st_mtim.tv_sec == info.st_mtim.tv_sec && kept.st_mtim.tv_nsec == info.st_mtim.tv_nsec)
-        return;
-    ::fchmod(fd.get(), mode);
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(fd.get(), times);
+    if ((kept.st_mode & 07777) == mode && kept.st_mtim.tv_sec == info.st_mtim.tv_sec &&
+        kept.st_mtim.tv_nsec == info.st_mtim.tv_nsec)
+        return true;
+    // Never through a link planted in the destination.
+    const UniqueFd fd(
+        ::open(targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid()) {
+        ::fchmod(fd.get(), mode);
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        ::futimens(fd.get(), times);
+    }
+    return true;
 }
 
 } // namespace mirtavel

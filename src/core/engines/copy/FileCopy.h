@@ -32,6 +32,8 @@ struct FileCopyResult
     bool linked = false;
     // Nothing was done: the file is larger than this copier takes (setCopiesUpTo).
     bool tooLarge = false;
+    // The copy took the place of an earlier one.
+    bool replaced = false;
 
     bool ok() const { return error.isEmpty() && !stopped; }
 };
@@ -76,8 +78,8 @@ public:
 
     // Gives `target` the permission bits and times of the folder `source`, when
     // both exist. Called once a folder's files are all copied: copying into a
-    // folder changes its time.
-    static void copyFolderMetadata(const QString& source, const QString& target);
+    // folder changes its time. False when `target` is not a folder.
+    static bool copyFolderMetadata(const QString& source, const QString& target);
 
     // Flushes the file system that holds `folder` to its disk: a copy is
     // reported done only once it is there. 0 (also when `folder` was never
@@ -89,12 +91,13 @@ public:
     void setOnlyChanged(bool on) { m_onlyChanged = on; }
     // Files larger than `bytes` are not copied but answered tooLarge.
     void setCopiesUpTo(std::int64_t bytes) { m_copiesUpTo = bytes; }
-    // Whether a target folder, when first opened, is rid of the temporaries a
-    // killed run left (see StaleTemporaries.h). Copiers that work side by side
-    // leave that to prepareFolder, called before any of them writes there.
-    void setCleansFolders(bool on) { m_cleansFolders = on; }
-    // Readies an existing target folder as its first opening would: leftovers
-    // of a killed run go, and its owner may write in it.
+    // A target folder, when first opened, is rid of the temporaries a killed
+    // run left (see StaleTemporaries.h). Copiers that work side by side in one
+    // process leave this process's own temporaries alone there: one may be
+    // another copier's, written at that moment.
+    void setSharesFolders(bool on) { m_sharesFolders = on; }
+    // Readies an existing target folder that no copier opened, as its first
+    // opening would: leftovers of a killed run go, and its owner may write in it.
     static void prepareFolder(const QString& folder);
 
     // First copies of at least `bytes` are written aside.
@@ -137,7 +140,9 @@ private:
     bool m_unnamedFiles = true;
     bool m_onlyChanged = false;
     bool m_linksWork = true; // false once the destination refused a hard link
-    bool m_cleansFolders = true;
+    bool m_sharesFolders = false;
+    dev_t m_grainDevice = 0; // the file system m_folderGrain was read from
+    bool m_grainKnown = false;
     std::int64_t m_copiesUpTo = std::numeric_limits<std::int64_t>::max();
     mode_t m_creationMask; // a copy's bits are set only where this takes some away
     std::int64_t m_asideFrom = kFirstCopyAsideFrom;

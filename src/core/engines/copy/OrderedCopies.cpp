@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace mirtavel {
 
 namespace {
 
-// Copies queued ahead of the walk: enough to keep the workers busy, few
-// enough that a stop, which lets them end, comes soon (at most 64 MiB of them).
-constexpr std::size_t kQueued = 64;
+// Files queued ahead of the walk: enough to keep the workers busy, few
+// enough that a stop, which lets them end, comes soon (at most 128 MiB of them).
+constexpr int kQueued = 128;
 constexpr int kMostWorkers = 4;
+// With the spare ones: copies that replace earlier ones wait on the disk, so
+// more of them at a time than there are cores go faster (measured on 2 cores:
+// 8 workers re-copy a tree 15-25 % faster than 4, 16 no faster than 8).
+constexpr int kMostWithSpares = 8;
 
 } // namespace
 
@@ -22,19 +27,38 @@ int copyWorkers(int wanted)
     return cores <= 1 ? 0 : std::min(cores, kMostWorkers);
 }
 
-OrderedCopies::OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp)
+int spareCopyWorkers(int wanted)
 {
-    for (int i = 0; i < workers; ++i) {
+    const int workers = copyWorkers(wanted);
+    return wanted > 0 || workers == 0 ? 0 : std::max(kMostWithSpares - workers, 0);
+}
+
+OrderedCopies::OrderedCopies(int workers, const std::function<void(FileCopier&)>& setUp, int spare)
+    : m_setUp(setUp), m_spare(spare)
+{
+    startWorkers(workers);
+}
+
+void OrderedCopies::startWorkers(int count)
+{
+    for (int i = 0; i < count; ++i) {
         auto copier = std::make_unique<FileCopier>();
-        setUp(*copier);
+        m_setUp(*copier);
         FileCopier& own = *copier;
         try {
             m_threads.emplace_back([this, &own] { workerLoop(own); });
         } catch (const std::system_error&) {
-            break; // under a process limit: those that started do the work
+            return; // under a process limit: those that started do the work
         }
         m_copiers.push_back(std::move(copier));
     }
+}
+
+void OrderedCopies::startSpareWorkers()
+{
+    if (m_threads.empty())
+        return;
+    startWorkers(std::exchange(m_spare, 0));
 }
 
 OrderedCopies::~OrderedCopies()
@@ -65,36 +89,30 @@ void OrderedCopies::workerLoop(FileCopier& copier)
         item->taken = true;
         item->running = true;
         lock.unlock();
-        std::optional<FileCopyResult> result;
         try {
-            result = item->work(copier);
+            item->work(copier);
         } catch (...) {
-            result.reset(); // the walking thread does it again, and meets the fault itself
+            // What it left undone, the walking thread does, and meets the fault itself.
         }
         lock.lock();
-        item->result = std::move(result);
         item->done = true;
         item->running = false;
         m_workDone.notify_all();
     }
 }
 
-void OrderedCopies::add(Work work, Then then)
+void OrderedCopies::add(Work work, Then then, int files)
 {
     if (m_threads.empty()) {
-        // No worker: the work is the walking thread's, as a handed-back one is.
-        then(std::nullopt);
+        // No worker: the work is the walking thread's.
+        then();
         return;
     }
-    {
-        std::unique_lock lock(m_mutex);
-        while (m_items.size() >= kQueued)
-            handBackFirst(lock, true);
-        auto item = std::make_shared<Item>();
-        item->work = std::move(work);
-        item->then = std::move(then);
-        m_items.push_back(std::move(item));
-    }
+    auto item = std::make_shared<Item>();
+    item->work = std::move(work);
+    item->then = std::move(then);
+    item->files = files;
+    queue(std::move(item));
     m_workAdded.notify_one();
     handBackReady();
 }
@@ -105,16 +123,21 @@ void OrderedCopies::add(const std::function<void()>& step)
         step();
         return;
     }
-    std::unique_lock lock(m_mutex);
-    while (m_items.size() >= kQueued)
-        handBackFirst(lock, true);
     auto item = std::make_shared<Item>();
-    item->then = [step](std::optional<FileCopyResult>) { step(); };
+    item->then = step;
     item->taken = true;
     item->done = true;
-    m_items.push_back(std::move(item));
-    lock.unlock();
+    queue(std::move(item));
     handBackReady();
+}
+
+void OrderedCopies::queue(std::shared_ptr<Item> item)
+{
+    std::unique_lock lock(m_mutex);
+    while (m_queuedFiles >= kQueued && handBackFirst(lock, true)) {
+    }
+    m_queuedFiles += item->files;
+    m_items.push_back(std::move(item));
 }
 
 bool OrderedCopies::handBackFirst(std::unique_lock<std::mutex>& lock, bool wait)
@@ -127,11 +150,12 @@ bool OrderedCopies::handBackFirst(std::unique_lock<std::mutex>& lock, bool wait)
         return false;
     const std::shared_ptr<Item> item = std::move(m_items.front());
     m_items.pop_front();
+    m_queuedFiles -= item->files;
     if (m_nextUntaken > 0)
         --m_nextUntaken;
     // The result is handed back without the lock: it may log, or copy a large file.
     lock.unlock();
-    item->then(std::move(item->result));
+    item->then();
     lock.lock();
     return true;
 }
@@ -161,6 +185,7 @@ void OrderedCopies::abandon()
     });
     m_items.clear();
     m_nextUntaken = 0;
+    m_queuedFiles = 0;
 }
 
 } // namespace mirtavel

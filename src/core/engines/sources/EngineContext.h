@@ -31,7 +31,8 @@ struct EngineContext
     // copy there is unchanged is linked from it. Empty when there is none.
     QString earlierVersion{};
     // Threads that copy files side by side: 0 as many as the machine has
-    // cores, 1 the walking thread alone.
+    // cores (up to 8 once copies replace earlier ones), 1 the walking thread
+    // alone.
     int copyThreads = 0;
 
     // Resolved paths of the job's own backups; a walk leaves those inside its

@@ -496,6 +496,53 @@ private slots:
         QCOMPARE(run(m_dst, 4), serial);
         QCOMPARE(treeOf(m_dst), treeOf(serialCopy));
         QCOMPARE(readFile(copyOf(QStringLiteral("d5/f39"))), QByteArray(39 * 97, 'f'));
+        // Again over those copies, on as many threads as the machine gives:
+        // every file replaces its copy, which brings the spare workers in.
+        const QStringList serialAgain = run(serialCopy, 1);
+        QCOMPARE(serialAgain, serial);
+        QCOMPARE(run(m_dst, 0), serialAgain);
+        QCOMPARE(treeOf(m_dst), treeOf(serialCopy));
+    }
+
+    // Each worker cleans the folders it opens: a killed run's temporaries go,
+    // also from a folder the earlier copy left read-only, while those of a
+    // program still running stay.
+    void workersCleanTheFoldersTheyCopyInto_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("four threads") << 4;
+    }
+    void workersCleanTheFoldersTheyCopyInto()
+    {
+        QFETCH(int, threads);
+        const pid_t gone = ::fork();
+        if (gone == 0)
+            ::_exit(0);
+        QVERIFY(gone > 0);
+        QCOMPARE(::waitpid(gone, nullptr, 0), gone);
+        for (const char* sub : {"open", "locked"}) {
+            const QString folder = QLatin1String(sub) + QLatin1Char('/');
+            for (int n = 0; n < 40; ++n)
+                writeTestFile(src(folder + QStringLiteral("f%1").arg(n)), QByteArray(n, 'f'));
+            writeTestFile(copyOf(folder + QStringLiteral(".mvtmp-%1-7").arg(gone)), "stale");
+            writeTestFile(copyOf(folder + QStringLiteral(".mvtmp-1-7")), "init's");
+        }
+        setStamp(QFileInfo(copyOf(QStringLiteral("locked/f0"))).path(), {0555, 1'000'000'000});
+        QString destino = m_dst;
+        EngineContext ctx = context(m_feedback);
+        ctx.copyThreads = threads;
+        QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+        QCOMPARE(ctx.filesDone, 80);
+        QVERIFY(warnings().isEmpty());
+        for (const char* sub : {"open", "locked"}) {
+            const QString folder = QFileInfo(copyOf(QLatin1String(sub) + "/f0")).path();
+            QStringList expected{QStringLiteral(".mvtmp-1-7")};
+            for (int n = 0; n < 40; ++n)
+                expected << QStringLiteral("f%1").arg(n);
+            expected.sort();
+            QCOMPARE(treeOf(folder), expected);
+        }
     }
 
     void aStopAskedBetweenFilesEndsTheEntry()
