@@ -784,6 +784,10 @@ private slots:
             QVERIFY(copyTwice());
             return;
         }
+#if defined(__SANITIZE_THREAD__)
+        // Its tables do not survive threads started again after a fork.
+        QSKIP("copies on threads in a forked child cannot run under ThreadSanitizer");
+#endif
         // The owner's rights are what counts: as root they would not be checked.
         QVERIFY(QDir().mkpath(m_dst));
         QStringList owned = treeOf(m_dir->path());
