@@ -12,9 +12,13 @@ struct ToolResult
     QString output;
 };
 
-inline ToolResult runTool(const QString& program, const QStringList& arguments)
+// `folder`, when given, is the program's working folder.
+inline ToolResult runTool(const QString& program, const QStringList& arguments,
+                          const QString& folder = {})
 {
     QProcess process;
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(60000))

@@ -131,19 +131,6 @@ QByteArray noise(int size)
     return bytes;
 }
 
-// Runs a tool with `folder` as its working folder.
-ToolResult runIn(const QString& folder, const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
-}
-
 // Every path below `root`, relative and sorted, folders ending with "/".
 QStringList treeOf(const QString& root)
 {
@@ -772,8 +759,8 @@ private slots:
             QVERIFY(writeTestFile(source + QLatin1Char('/') + name, data));
         const QString archive = source + QStringLiteral(".zip");
         const ToolResult made =
-            runIn(source, QStringLiteral("7zz"),
-                  QStringList{"a", "-tzip", "-bd"} + options + QStringList{archive, "."});
+            runTool(QStringLiteral("7zz"),
+                    QStringList{"a", "-tzip", "-bd"} + options + QStringList{archive, "."}, source);
         QVERIFY2(made.exitCode == 0, qPrintable(made.output));
 
         for (const int threads : {1, 4}) {
