@@ -70,13 +70,15 @@ class TestCliRestore : public QObject
         QCOMPARE(writer.close(), 0);
     }
 
-    // Three entries, the middle one stored and with a byte of it changed.
+    // Three files, the middle one stored and with a byte of it changed, after
+    // a folder entry, which is not counted as a file.
     static void makeDamagedArchive(const QString& archive)
     {
         int error = 0;
         zip_t* za =
             zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         QVERIFY(za);
+        QVERIFY(zip_dir_add(za, "folder", 0) >= 0);
         const QList<QPair<const char*, const char*>> entries = {
             {"first.txt", "first"}, {"bad.txt", "DAMAGED-HERE"}, {"last.txt", "last"}};
         for (const auto& [name, data] : entries) {

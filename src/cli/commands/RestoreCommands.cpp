@@ -148,8 +148,9 @@ int restore(CliContext& context, const QString& archive, RestoreRequest request)
     if (!result.errorText.isEmpty() && !result.cancelled)
         return kExitFailure;
 
-    const std::int64_t whole = result.entriesRestored;
-    const std::int64_t total = result.entriesTotal;
+    // Folders are made or read along, but what a person counts are files.
+    const std::int64_t whole = result.filesRestored;
+    const std::int64_t total = result.filesTotal;
     if (request.toOriginalPlaces) {
         printOriginalPlaces(context, result);
         return result.whole() ? kExitOk : kExitFailure;

@@ -276,8 +276,10 @@ void Restore::choose()
         if (!take)
             continue;
         m_chosen.push_back(i);
-        if (!info(i).isFolder)
+        if (!info(i).isFolder) {
             m_bytesTotal += info(i).size;
+            ++m_result.filesTotal;
+        }
     }
     for (std::size_t w = 0; w < matched.size(); ++w) {
         if (!matched[w])
@@ -415,6 +417,8 @@ void Restore::restored(std::size_t index, const QString& relative)
 {
     const std::lock_guard lock(m_resultsLock);
     ++m_result.entriesRestored;
+    if (!info(index).isFolder)
+        ++m_result.filesRestored;
     m_result.bytesRestored += info(index).isFolder ? 0 : info(index).size;
     if (!relative.isEmpty())
         m_restored.push_back({index, pathOf(relative)});

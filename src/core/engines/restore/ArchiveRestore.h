@@ -80,6 +80,8 @@ struct RestoreResult
     std::vector<RestoreFailure> failures; // in archive order, names not found first
     std::int64_t entriesTotal = 0;        // entries chosen
     std::int64_t entriesRestored = 0;     // of those, entries written (or tested) whole
+    std::int64_t filesTotal = 0;          // chosen entries that are not folders
+    std::int64_t filesRestored = 0;       // of those, written (or tested) whole
     std::int64_t bytesRestored = 0;
     QStringList restored; // the paths of the files and links written, in archive order
     QStringList kept;     // the paths of files left as they were, by the replace rule
