@@ -322,11 +322,14 @@ void FrmRestaura::openArchive(const QString& path)
     m_state = State::ArchiveOpen;
     DrawGRID();
     const std::int64_t count = m_reader.totalFiles();
+    std::int64_t files = 0; // folder entries are listed but not counted as files
+    for (std::int64_t i = 0; i < count; ++i) {
+        ZAdItem(m_reader.entry(i));
+        files += m_reader.entry(i).isFolder ? 0 : 1;
+    }
     m_panels[0]->setText(path);
     m_panels[2]->setText(FormatSize(QFileInfo(path).size()));
-    m_panels[1]->setText(textOrEmpty(421).arg(count));
-    for (std::int64_t i = 0; i < count; ++i)
-        ZAdItem(m_reader.entry(i));
+    m_panels[1]->setText(textOrEmpty(421).arg(files));
     updateButtons();
 }
 

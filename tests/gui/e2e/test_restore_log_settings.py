@@ -83,6 +83,7 @@ def main():
         rows = s.table_rows(listing)
         row = [r[0] for r in rows].index("report.txt")
         assert rows[row][1:3] == ["10 Bytes", "txt"], rows
+        s.find(name="2 files", role="label", showing=True, root=restore)  # folders not counted
         s.click(s.table_cell(listing, row, 0))
         s.screenshot("restore-window")
         restored = s.path("restored")
