@@ -131,7 +131,8 @@ class Restore
 {
 public:
     Restore(ZipArchiveReader& reader, const RestoreRequest& request, const RestoreHooks& hooks)
-        : m_reader(reader), m_request(request), m_hooks(hooks), m_keys(keysOf(request.password))
+        : m_reader(reader), m_request(request), m_hooks(hooks), m_keys(keysOf(request.password)),
+          m_caller(nullptr, reader.handle(), request.password, m_keys.get())
     {}
 
     RestoreResult run();
@@ -199,6 +200,7 @@ private:
     const RestoreRequest& m_request;
     const RestoreHooks& m_hooks;
     const std::unique_ptr<ZipPassword> m_keys; // the password's pads, prepared once
+    Worker m_caller; // the calling thread's share, through the reader's own handle
     RestoreResult m_result;
     std::vector<std::size_t> m_chosen;
     std::int64_t m_bytesTotal = 0;
@@ -241,8 +243,7 @@ RestoreResult Restore::run()
     }
     choose();
     m_result.entriesTotal = std::int64_t(m_chosen.size());
-    Worker first(nullptr, m_reader.handle(), m_request.password, m_keys.get());
-    if (passwordOpensArchive(first)) {
+    if (passwordOpensArchive(m_caller)) {
         if (m_request.mode == RestoreRequest::Test)
             runWorkers(&Restore::testEntry);
         else
@@ -344,10 +345,8 @@ void Restore::runWorkers(EachEntry each)
         std::min({cores, kMostThreads, m_chosen.size(), kMostListedEntries / entries}), 1,
         kMostThreads);
 
-    std::vector<std::unique_ptr<Worker>> workers;
-    workers.push_back(
-        std::make_unique<Worker>(nullptr, m_reader.handle(), m_request.password, m_keys.get()));
-    while (workers.size() < wanted) {
+    std::vector<std::unique_ptr<Worker>> workers; // the other threads'
+    while (workers.size() + 1 < wanted) {
         ZipHandle own = m_reader.openAnother();
         if (!own)
             break;
@@ -365,9 +364,9 @@ void Restore::runWorkers(EachEntry each)
         }
     };
     std::vector<std::jthread> threads;
-    for (std::size_t i = 1; i < workers.size(); ++i)
-        threads.emplace_back(work, std::ref(*workers[i]));
-    work(*workers.front());
+    for (const std::unique_ptr<Worker>& worker : workers)
+        threads.emplace_back(work, std::ref(*worker));
+    work(m_caller);
 }
 
 std::pair<std::size_t, std::size_t> Restore::nextShare()
