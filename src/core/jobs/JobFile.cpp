@@ -8,6 +8,7 @@
 #include "core/platform/FolderLock.h"
 #include "core/platform/SecretMemory.h"
 #include "core/platform/StaleTemporaries.h"
+#include "core/platform/SystemError.h"
 #include "core/platform/UniqueFd.h"
 #include "core/text/QuotedValue.h"
 #include "core/text/TextCodec.h"
@@ -153,8 +154,7 @@ JobFiles::Deletion JobFiles::deleteJob(const QString& name) const
         return {};
     if (errno == ENOENT)
         return {true, {}};
-    return {false, QStringLiteral("cannot delete %1: %2")
-                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    return {false, QStringLiteral("cannot delete %1: %2").arg(path, systemError(errno))};
 }
 
 JobReadResult JobFiles::changeKey(const QString& name, const JobKey& key,

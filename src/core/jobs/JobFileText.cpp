@@ -1,5 +1,6 @@
 #include "core/jobs/JobFileText.h"
 
+#include "core/platform/SystemError.h"
 #include "core/platform/UniqueFd.h"
 
 #include <cerrno>
@@ -11,11 +12,6 @@
 namespace mirtavel {
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 FileIdentity identityFrom(const struct stat& info)
 {

@@ -2,7 +2,9 @@
 
 #include "core/platform/FolderLock.h"
 #include "core/platform/StaleTemporaries.h"
+#include "core/platform/SystemError.h"
 #include "core/platform/UniqueFd.h"
+#include "core/platform/WriteAll.h"
 
 #include <QThread>
 #include <cerrno>
@@ -22,11 +24,6 @@ constexpr int kWaits = 40;
 constexpr unsigned long kWaitMilliseconds = 25;
 // A writer that keeps changing the file is given this many new starts.
 constexpr int kRestarts = 100;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 enum class Swap
 {
@@ -69,21 +66,6 @@ void removeLeftovers(const QByteArray& path)
         removeStaleTemporaries(folder.get(), OwnTemporaries::Live);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 bool exchangeUnsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
@@ -119,8 +101,9 @@ Swap swapIn(const QByteArray& target, const JobFileText& base, const QByteArray&
         struct stat info
         {
         };
-        const bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 &&
-                        ::fstat(fd.get(), &info) == 0 && ::close(fd.release()) == 0;
+        const bool ok = writeAll(fd.get(), bytes.constData(), size_t(bytes.size())) == 0 &&
+                        ::fsync(fd.get()) == 0 && ::fstat(fd.get(), &info) == 0 &&
+                        ::close(fd.release()) == 0;
         if (!ok) {
             error = systemError(errno);
             ::unlink(temp.constData());

@@ -1,27 +1,14 @@
 #include "core/platform/AsideFile.h"
 
-#include <QRandomGenerator>
+#include "core/platform/StaleTemporaries.h"
+#include "core/platform/SystemError.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace mirtavel {
-
-namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QByteArray temporaryName()
-{
-    return ".mvtmp-" + QByteArray::number(::getpid()) + '-' +
-           QByteArray::number(QRandomGenerator::global()->generate(), 36);
-}
-
-} // namespace
 
 AsideFile::~AsideFile()
 {
@@ -39,7 +26,7 @@ QString AsideFile::create(int dirFd, mode_t mode)
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return systemError(errno);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QByteArray name = temporaryName();
+        const QByteArray name = nextTemporaryName();
         m_fd.reset(
             ::openat(dirFd, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
         if (m_fd.valid()) {
@@ -55,7 +42,7 @@ QString AsideFile::create(int dirFd, mode_t mode)
 // Gives the unnamed file a temporary name, from which it is renamed.
 QString AsideFile::nameAside()
 {
-    const QByteArray name = temporaryName();
+    const QByteArray name = nextTemporaryName();
     const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(m_fd.get());
     if (::linkat(AT_FDCWD, procPath.constData(), m_dirFd, name.constData(), AT_SYMLINK_FOLLOW) !=
             0 &&

@@ -1,5 +1,7 @@
 #include "core/platform/FolderLock.h"
 
+#include "core/platform/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -15,7 +17,7 @@ FolderLock::FolderLock(const QString& folder, const QString& fileName, Wait wait
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(fileName));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = systemError(errno);
         return;
     }
     const int operation = LOCK_EX | (wait == Wait::Yes ? 0 : LOCK_NB);
@@ -25,8 +27,8 @@ FolderLock::FolderLock(const QString& folder, const QString& fileName, Wait wait
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         m_busy = errno == EWOULDBLOCK;
-        m_error = m_busy ? QStringLiteral("the lock is held by another program")
-                         : QString::fromLocal8Bit(std::strerror(errno));
+        m_error =
+            m_busy ? QStringLiteral("the lock is held by another program") : systemError(errno);
         ::close(fd);
         return;
     }

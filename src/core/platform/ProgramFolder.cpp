@@ -1,5 +1,7 @@
 #include "core/platform/ProgramFolder.h"
 
+#include "core/platform/SystemError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -27,8 +29,7 @@ bool makePrivateFolder(const QString& path, QString* error)
     }
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
         if (error)
-            *error = QStringLiteral("cannot create folder %1: %2")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("cannot create folder %1: %2").arg(path, systemError(errno));
         return false;
     }
     return true;

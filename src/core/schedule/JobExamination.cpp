@@ -5,6 +5,7 @@
 #include "core/engines/sources/Masks.h"
 #include "core/engines/sources/SourceWalk.h"
 #include "core/engines/zip/ZipEngine.h"
+#include "core/platform/SystemError.h"
 #include "core/text/QuotedValue.h"
 #include "core/text/Texts.h"
 
@@ -31,11 +32,6 @@ constexpr int kHours = 24;
 bool isArchiveJob(const BackUpJob& job)
 {
     return job.Tipo != 0;
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Why `path` is not an existing folder (or, with `wantFolder` false, file).

@@ -4,6 +4,7 @@
 #include "core/engines/copy/OrderedCopies.h"
 #include "core/engines/destinations/MirrorPaths.h"
 #include "core/engines/sources/SourceWalk.h"
+#include "core/platform/SystemError.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -298,8 +299,7 @@ bool onDisk(const QString& destino, EngineContext& context)
     const int error = FileCopier::syncFileSystem(destino);
     if (error == 0)
         return true;
-    context.destinationFailure =
-        destino + QLatin1Char('=') + QString::fromLocal8Bit(std::strerror(error));
+    context.destinationFailure = destino + QLatin1Char('=') + systemError(error);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/NativeName.h"
 #include "core/platform/StaleTemporaries.h"
+#include "core/platform/SystemError.h"
 
 #include <QFile>
 #include <cerrno>
@@ -18,11 +19,6 @@ namespace mirtavel {
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 30;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool copyRangeUnsupported(int error)
 {
@@ -90,24 +86,6 @@ Transfer kernelCopy(int from, int to, std::int64_t size, size_t step,
 }
 
 } // namespace
-
-// The file creation mask, all bits when it cannot be read, so that modes are
-// then always set.
-mode_t FileCopier::creationMask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:"))
-                continue;
-            bool ok = false;
-            const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok)
-                return static_cast<mode_t>(value);
-        }
-    }
-    return 0777;
-}
 
 namespace {
 

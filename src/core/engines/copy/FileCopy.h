@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engines/copy/ChangedFile.h"
+#include "core/platform/CreationMask.h"
 #include "core/platform/UniqueFd.h"
 
 #include <QByteArray>
@@ -112,7 +113,6 @@ public:
     }
 
 private:
-    static mode_t creationMask();
     // `replacing`: a copy is known to be there, so the new one is written
     // under a temporary name at once (it could not take the real name anyway).
     FileCopyResult copyAside(int from, const struct stat& info, int dirFd,

@@ -4,15 +4,18 @@
 #include "core/engines/restore/ZipArchiveReader.h"
 #include "core/engines/restore/ZipEntryReader.h"
 #include "core/platform/AsideFile.h"
+#include "core/platform/CreationMask.h"
 #include "core/platform/NativeName.h"
 #include "core/platform/SecretBytes.h"
+#include "core/platform/StaleTemporaries.h"
+#include "core/platform/SystemError.h"
+#include "core/platform/WriteAll.h"
 #include "core/text/FormatSize.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <algorithm>
 #include <atomic>
@@ -32,31 +35,6 @@ namespace {
 
 constexpr std::int64_t kReportEvery = 512 * 1024;
 constexpr std::int64_t kLongestLinkTarget = 4096;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The process's umask, read without changing it (other threads may create
-// files meanwhile).
-mode_t currentUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask & 0777);
-            }
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
 
 // An entry or a name asked for, with "\" read as "/" and without empty or "."
 // parts, so "Root/docs/" and "Root\docs" name the same folder.
@@ -89,21 +67,6 @@ QStringList comparableNames(const QStringList& names)
 bool isNewerThanEntry(const struct stat& onDisk, std::time_t entryModified)
 {
     return entryModified != 0 && onDisk.st_mtim.tv_sec > entryModified;
-}
-
-QString writeAll(int fd, const char* data, std::int64_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, std::size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return systemError(errno);
-        }
-        data += written;
-        size -= written;
-    }
-    return {};
 }
 
 // Sets the modification time of the open file `fd`, or else of `name` in
@@ -511,7 +474,7 @@ void Restore::extract()
     // Original places spread over file systems: a full one is said per file.
     if (!m_request.toOriginalPlaces && !roomFor())
         return;
-    m_umask = currentUmask();
+    m_umask = creationMask();
     for (std::size_t i = 0; i < std::size_t(m_reader.totalFiles()); ++i) {
         if (info(i).isFolder)
             m_folderEntries.insert(placeOf(i), i);
@@ -613,8 +576,10 @@ void Restore::extractFile(Worker& worker, std::size_t index, const QString& rela
         return fail(index, RestoreFailure::NotWritten, why);
     const int fd = file.fd();
     const EntryReadOutcome outcome =
-        readEntry(worker, index,
-                  [fd](const char* data, std::int64_t size) { return writeAll(fd, data, size); });
+        readEntry(worker, index, [fd](const char* data, std::int64_t size) {
+            const int error = writeAll(fd, data, std::size_t(size));
+            return error == 0 ? QString() : systemError(error);
+        });
     if (m_stopped)
         return;
     if (!outcome.ok)
@@ -682,8 +647,7 @@ void Restore::makeLinks()
             continue;
         // Made under a temporary name and renamed, so an old file or link of
         // that name is replaced in one step.
-        const QByteArray temporary = ".mvtmp-link-" + QByteArray::number(::getpid()) + '-' +
-                                     QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const QByteArray temporary = nextTemporaryName();
         const QByteArray name = lastPart(link.relative);
         if (::symlinkat(link.target.constData(), dirFd.get(), temporary.constData()) != 0 ||
             ::renameat(dirFd.get(), temporary.constData(), dirFd.get(), name.constData()) != 0) {

@@ -1,6 +1,7 @@
 #include "core/engines/restore/RestorePaths.h"
 
 #include "core/platform/NativeName.h"
+#include "core/platform/SystemError.h"
 
 #include <QRegularExpression>
 #include <cerrno>
@@ -43,11 +44,6 @@ QString parentOf(const QString& relative)
 }
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Why `name` in the folder `dirFd` could not be opened as a folder.
 FolderOutcome notAFolder(int dirFd, const QByteArray& name, const QString& walked, int error)

@@ -4,6 +4,7 @@
 #include "core/engines/sources/Masks.h"
 #include "core/engines/sources/MountCrossings.h"
 #include "core/platform/NativeName.h"
+#include "core/platform/SystemError.h"
 
 #include <QDir>
 #include <cerrno>
@@ -112,7 +113,7 @@ struct EntryKind
 
 QString failureText(const QString& folder, int error)
 {
-    return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return folder + QLatin1String(": ") + systemError(error);
 }
 
 // The kind of an entry from its listed type. A folder costs a stat for its

@@ -3,6 +3,7 @@
 #include "core/engines/destinations/MirrorPaths.h"
 #include "core/engines/sources/SourceWalk.h"
 #include "core/engines/zip/ZipArchiveWriter.h"
+#include "core/platform/SystemError.h"
 #include "core/text/Texts.h"
 
 #include <QFile>
@@ -175,11 +176,11 @@ QString archiveFolderProblem(const QString& archivePath)
     {
     };
     if (::stat(native.constData(), &info) != 0)
-        return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return folder + QLatin1String(": ") + systemError(errno);
     if (!S_ISDIR(info.st_mode))
-        return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        return folder + QLatin1String(": ") + systemError(ENOTDIR);
     if (::access(native.constData(), W_OK | X_OK) != 0)
-        return folder + QLatin1String(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return folder + QLatin1String(": ") + systemError(errno);
     return QString();
 }
 

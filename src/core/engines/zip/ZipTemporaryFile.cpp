@@ -1,5 +1,7 @@
 #include "core/engines/zip/ZipTemporaryFile.h"
 
+#include "core/platform/WriteAll.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -27,23 +29,6 @@ QByteArray randomSuffix()
     for (int i = 0; i < 6; ++i)
         suffix.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
     return suffix;
-}
-
-int writeAll(int fd, const char* data, std::size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t n =
-            offset < 0 ? ::write(fd, data, length) : ::pwrite(fd, data, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        data += n;
-        length -= std::size_t(n);
-        if (offset >= 0)
-            offset += n;
-    }
-    return 0;
 }
 
 bool isTemporaryName(const char* name)
@@ -105,7 +90,7 @@ int ZipTemporaryFile::create(const QString& archivePath)
 
 int ZipTemporaryFile::flush()
 {
-    const int error = writeAll(m_fd, m_buffer.constData(), std::size_t(m_buffer.size()), -1);
+    const int error = writeAll(m_fd, m_buffer.constData(), std::size_t(m_buffer.size()));
     m_buffer.clear();
     return error;
 }
@@ -120,7 +105,7 @@ int ZipTemporaryFile::append(const QByteArray& bytes)
     if (const int error = flush())
         return error;
     if (bytes.size() >= kBufferSize)
-        return writeAll(m_fd, bytes.constData(), std::size_t(bytes.size()), -1);
+        return writeAll(m_fd, bytes.constData(), std::size_t(bytes.size()));
     m_buffer += bytes;
     return 0;
 }
@@ -129,7 +114,7 @@ int ZipTemporaryFile::overwrite(std::int64_t offset, const QByteArray& bytes)
 {
     if (const int error = flush())
         return error;
-    return writeAll(m_fd, bytes.constData(), std::size_t(bytes.size()), off_t(offset));
+    return writeAllAt(m_fd, bytes.constData(), std::size_t(bytes.size()), off_t(offset));
 }
 
 int ZipTemporaryFile::truncate(std::int64_t offset)
