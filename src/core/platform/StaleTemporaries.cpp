@@ -2,6 +2,7 @@
 
 #include "core/platform/UniqueFd.h"
 
+#include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +18,14 @@ namespace {
 
 constexpr char kPrefix[] = ".mvtmp-";
 constexpr char kJobInfix[] = "job-";
+constexpr char kArchiveMarker[] = ".mvzip-";
+constexpr std::size_t kArchiveSuffix = 6;
+constexpr qsizetype kLongestName = 255;
+
+bool isLetterOrDigit(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 // Reads a run of decimal digits; false when there is none or it is too long.
 bool readNumber(const char*& at, long long& number)
@@ -67,6 +76,36 @@ bool isTemporaryName(const char* name, pid_t* pid)
         return false;
     if (pid)
         *pid = static_cast<pid_t>(process);
+    return true;
+}
+
+QByteArray archiveTemporaryName(const QByteArray& archiveName)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = archiveName;
+    name.truncate(kLongestName - 1 - qsizetype(sizeof kArchiveMarker - 1) -
+                  qsizetype(kArchiveSuffix));
+    name = '.' + name + kArchiveMarker;
+    for (std::size_t i = 0; i < kArchiveSuffix; ++i)
+        name.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
+bool isArchiveTemporaryName(const char* name)
+{
+    // ".", at least one character, the marker and the suffix.
+    const std::size_t length = std::strlen(name);
+    const std::size_t tail = sizeof kArchiveMarker - 1 + kArchiveSuffix;
+    if (name[0] != '.' || length < 2 + tail)
+        return false;
+    const char* marker = name + length - tail;
+    if (std::strncmp(marker, kArchiveMarker, sizeof kArchiveMarker - 1) != 0)
+        return false;
+    const char* suffix = marker + sizeof kArchiveMarker - 1;
+    for (std::size_t i = 0; i < kArchiveSuffix; ++i) {
+        if (!isLetterOrDigit(suffix[i]))
+            return false;
+    }
     return true;
 }
 

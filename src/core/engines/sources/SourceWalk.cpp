@@ -4,6 +4,7 @@
 #include "core/engines/sources/Masks.h"
 #include "core/engines/sources/MountCrossings.h"
 #include "core/platform/NativeName.h"
+#include "core/platform/StaleTemporaries.h"
 #include "core/platform/SystemError.h"
 
 #include <QDir>
@@ -163,6 +164,9 @@ std::optional<QString> listFolder(const QString& folder, Listing& listing)
             break;
         const char* rawName = entry->d_name;
         if (rawName[0] == '.' && (rawName[1] == '\0' || (rawName[1] == '.' && rawName[2] == '\0')))
+            continue;
+        // A file this program is writing (or a killed run left) is no file of the user's.
+        if (isProgramTemporary(rawName))
             continue;
         const auto kind = kindOf(::dirfd(dir.get()), *entry);
         if (!kind)

@@ -92,14 +92,14 @@ QString withoutTrailingSlash(QString folder);
 
 // Walks the folder tree `folder`: for each folder its path goes to the status
 // line, then each of its files in listing order (hidden ones too) is offered
-// to the filter and, when taken, to the visitor; after every file the front end
-// may handle its events. Then each sub-folder in the same way. Links are never
-// followed (the folder itself may be one); no file is read. Names are read as
-// their bytes (see nameFromNative), whatever their encoding. A sub-folder where
-// a kernel or runtime file system is mounted (/proc, /sys, /run below "/") is
-// left out without a word in the log; the folder itself is walked as named.
-// A folder that is missing or cannot be listed ends the whole walk with a
-// failure, without a log line.
+// to the filter and, when taken, to the visitor (the program's own temporary
+// files, whoever writes them, are no files of the user's and are left out); after every file the
+// front end may handle its events. Then each sub-folder in the same way. Links are never followed
+// (the folder itself may be one); no file is read. Names are read as their bytes (see
+// nameFromNative), whatever their encoding. A sub-folder where a kernel or runtime file system is
+// mounted (/proc, /sys, /run below "/") is left out without a word in the log; the folder itself is
+// walked as named. A folder that is missing or cannot be listed ends the whole walk with a failure,
+// without a log line.
 EntryOutcome walkSourceTree(const QString& folder, const SourceFilter& filter,
                             EngineContext& context, SourceVisitor& visitor);
 

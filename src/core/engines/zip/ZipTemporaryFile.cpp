@@ -1,11 +1,10 @@
 #include "core/engines/zip/ZipTemporaryFile.h"
 
+#include "core/platform/StaleTemporaries.h"
 #include "core/platform/WriteAll.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -19,25 +18,6 @@ namespace mirtavel {
 namespace {
 
 constexpr qsizetype kBufferSize = 1 << 20;
-constexpr qsizetype kLongestName = 255;
-constexpr char kMarker[] = ".mvzip-";
-
-QByteArray randomSuffix()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix;
-    for (int i = 0; i < 6; ++i)
-        suffix.append(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
-    return suffix;
-}
-
-bool isTemporaryName(const char* name)
-{
-    if (name[0] != '.' || !std::strstr(name, kMarker))
-        return false;
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.mvzip-[A-Za-z0-9]{6}$"));
-    return pattern.match(QFile::decodeName(name)).hasMatch();
-}
 
 // Ours, and abandoned: a regular file of this user that no writer locks,
 // empty or beginning as an archive does.
@@ -70,10 +50,9 @@ int ZipTemporaryFile::create(const QString& archivePath)
     const QFileInfo info(archivePath);
     m_target = QFile::encodeName(archivePath);
     const QByteArray folder = QFile::encodeName(info.absolutePath()) + '/';
-    QByteArray name = QFile::encodeName(info.fileName());
-    name.truncate(kLongestName - 1 - qsizetype(sizeof kMarker - 1) - 6);
+    const QByteArray name = QFile::encodeName(info.fileName());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = folder + '.' + name + kMarker + randomSuffix();
+        m_path = folder + archiveTemporaryName(name);
         m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd >= 0)
             break;
@@ -168,7 +147,7 @@ void removeLeftoverTemporaries(const QString& folder)
         return;
     const int folderFd = ::dirfd(listing);
     while (const dirent* item = ::readdir(listing)) {
-        if (!isTemporaryName(item->d_name))
+        if (!isArchiveTemporaryName(item->d_name))
             continue;
         const int fd =
             ::openat(folderFd, item->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
