@@ -6,6 +6,7 @@
 // writing first copies of at least BYTES aside (0: every file; -1: none), so
 // that the cost of writing aside can be weighed file size by file size.
 #include "core/engines/copy/CopyEngine.h"
+#include "core/engines/copy/DestinationRoot.h"
 #include "core/engines/copy/FileCopy.h"
 #include "core/feedback/RunFeedback.h"
 #include "core/log/LogMe.h"
@@ -22,14 +23,20 @@ namespace {
 
 int copyWithFileCopier(const QString& source, const QString& destination, qint64 asideFrom)
 {
+    const mirtavel::OpenedDestination opened = mirtavel::openDestination(destination);
+    if (!opened.problem.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(destination), qPrintable(opened.problem));
+        return 1;
+    }
     mirtavel::FileCopier copier;
+    copier.setPlace({opened.fd.get()});
     copier.setAsideFrom(asideFrom < 0 ? std::numeric_limits<std::int64_t>::max() : asideFrom);
     const QDir root(source);
     QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     long long files = 0;
     while (it.hasNext()) {
         const QFileInfo file(it.next());
-        const QString folder = destination + QLatin1Char('/') + root.relativeFilePath(file.path());
+        const QString folder = root.relativeFilePath(file.path());
         const mirtavel::FileCopyResult result =
             copier.copyFile(file.filePath(), folder, file.fileName(), false);
         if (!result.ok()) {

@@ -38,7 +38,8 @@ QString filesText(const EntryPreview& preview)
 struct Totals
 {
     std::int64_t files = 0;
-    std::int64_t bytesNeeded = 0; // the room the backup takes at the destination
+    std::int64_t bytesNeeded = 0;  // the room the backup takes at the destination
+    bool destinationFails = false; // the run would end at its first entry that runs
 };
 
 // Prints each source entry with what it would save, and gathers its warnings.
@@ -61,6 +62,13 @@ Totals reportEntries(CliContext& context, const QString& folder, const BackUpJob
         }
         if (!entry.ownBackups.isEmpty())
             report.warnings << ownBackupsText(entry, exam.media.destination);
+        if (!exam.copyDestinationProblem.isEmpty()) {
+            context.out << "nothing saved: the destination fails\n";
+            report.errors << destinationFailedText(exam.media.destination,
+                                                   exam.copyDestinationProblem);
+            totals.destinationFails = true;
+            break;
+        }
         const EntryPreview preview = previewEntry(job, entry, exam.media, engines);
         context.out << filesText(preview);
         report.warnings << preview.warnings;
@@ -78,6 +86,10 @@ Totals reportEntries(CliContext& context, const QString& folder, const BackUpJob
         if (!preview.leftOut.isEmpty())
             context.out << "  left out, holding no files to save: "
                         << preview.leftOut.join(QLatin1String(", ")) << '\n';
+        // Not warnings: the copy takes the sources' shape, whatever stood there.
+        if (!preview.replaced.isEmpty())
+            context.out << "  replaced in the copy: " << preview.replaced.join(QLatin1String(", "))
+                        << '\n';
     }
     return totals;
 }
@@ -142,9 +154,10 @@ int runCheck(CliContext& context, const QStringList& args)
     if (exam.shortPassword)
         report.warnings << shortPasswordText();
     const Totals totals = reportEntries(context, folder, job, exam, report);
-    if (totals.files == 0)
+    // A run whose destination fails ends there, saying nothing more.
+    if (!totals.destinationFails && totals.files == 0)
         report.errors << nothingSavedText();
-    else if (exam.media.ok())
+    else if (!totals.destinationFails && exam.media.ok())
         if (const QString space = spaceWarning(exam.media.destination, totals.bytesNeeded);
             !space.isEmpty())
             report.warnings << space;

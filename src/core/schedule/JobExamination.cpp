@@ -1,6 +1,7 @@
 #include "core/schedule/JobExamination.h"
 
-#include "core/engines/copy/ChangedFile.h"
+#include "core/engines/copy/CopyLookup.h"
+#include "core/engines/copy/DestinationRoot.h"
 #include "core/engines/destinations/MirrorPaths.h"
 #include "core/engines/sources/Masks.h"
 #include "core/engines/sources/SourceWalk.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -27,6 +29,7 @@ constexpr int kGatherWarningText = 256;
 constexpr int kShortPasswordText = 267;
 constexpr int kOwnBackupsText = 268;
 constexpr int kNothingSavedText = 271;
+constexpr int kDestinationFailedText = 270;
 constexpr int kHours = 24;
 
 bool isArchiveJob(const BackUpJob& job)
@@ -129,20 +132,16 @@ QStringList ownBackupsOf(const BackUpJob& job, const QString& unversioned)
 class PreviewVisitor final : public SourceVisitor
 {
 public:
-    // `copyDestination` is empty for an archive, which is written whole
-    // beside the previous one.
-    PreviewVisitor(EntryPreview& preview, int warningText, QString copyDestination)
-        : m_preview(preview), m_warningText(warningText),
-          m_copyDestination(std::move(copyDestination))
+    // `copies` looks at the copies of a copy job; an archive has none, being
+    // written whole beside the previous one.
+    PreviewVisitor(EntryPreview& preview, int warningText, CopyLookup* copies,
+                   bool keepsEveryFolder)
+        : m_preview(preview), m_warningText(warningText), m_copies(copies),
+          m_keepsEveryFolder(keepsEveryFolder)
     {}
 
-    // Copies only what changed; `earlierVersion` (with its separator, or
-    // empty) is the version its unchanged files are linked from.
-    void copyOnlyChanged(QString earlierVersion)
-    {
-        m_onlyChanged = true;
-        m_earlierVersion = std::move(earlierVersion);
-    }
+    // Copies only what changed, linking unchanged files from the earlier version.
+    void copyOnlyChanged() { m_onlyChanged = true; }
 
     bool visit(const SourceFile& file) override
     {
@@ -163,6 +162,13 @@ public:
         return true;
     }
 
+    void folderDone(const QString& folder) override
+    {
+        // A folder entry saves its empty folders too.
+        if (m_copies && m_keepsEveryFolder)
+            m_copies->lookAt(MirrorFolder(withoutTrailingSlash(folder) + QLatin1String("/-")));
+    }
+
     void mountLeftOut(const QString& folder, const QString& fileSystem) override
     {
         m_preview.leftOut << folder + QLatin1String(" (") + fileSystem + QLatin1Char(')');
@@ -171,33 +177,22 @@ public:
 private:
     bool leftAlone(const SourceFile& file) const
     {
-        if (!m_onlyChanged || m_copyDestination.isEmpty())
+        if (!m_onlyChanged || !m_copies)
             return false;
-        const QString mirror = MirrorFolder(file.path);
-        return copyNeedOf(file.path, file.kind == SourceKind::Symlink, m_copyDestination + mirror,
-                          file.name,
-                          m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror) !=
-               CopyNeed::Copy;
+        return m_copies->need(file.path, file.kind == SourceKind::Symlink, MirrorFolder(file.path),
+                              file.name) != CopyNeed::Copy;
     }
 
     std::int64_t earlierCopySize(const SourceFile& file) const
     {
-        if (m_copyDestination.isEmpty())
-            return 0;
-        struct stat info
-        {
-        };
-        const QString target = m_copyDestination + MirrorFolder(file.path) + file.name;
-        if (::lstat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            return 0;
-        return info.st_size;
+        return m_copies ? m_copies->copySize(MirrorFolder(file.path), file.name) : 0;
     }
 
     EntryPreview& m_preview;
     int m_warningText;
-    QString m_copyDestination;
+    CopyLookup* m_copies;
+    bool m_keepsEveryFolder;
     bool m_onlyChanged = false;
-    QString m_earlierVersion;
 };
 
 } // namespace
@@ -212,6 +207,8 @@ JobExamination examineSources(const BackUpJob& job, const MediaVerdict& media,
         isArchiveJob(job) && !job.Senha.isEmpty() && job.Senha.size() < kShortestZipPassword;
     if (isArchiveJob(job) && media.ok())
         exam.archiveProblem = archiveFolderProblem(ZipFileName(media.destination, 0, QString()));
+    if (!isArchiveJob(job) && media.ok())
+        exam.copyDestinationProblem = destinationProblem(media.destination);
     for (int j = 0; j < kSlotCount; ++j) {
         const QString& local = job.Local.at(static_cast<std::size_t>(j));
         if (local.isEmpty())
@@ -279,12 +276,18 @@ EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
     if (!entry.runs())
         return preview;
     const bool archive = isArchiveJob(job);
+    const bool onlyChanged = !archive && job.SoAlterados != kFalse;
+    std::optional<CopyLookup> copies;
+    if (!archive)
+        copies.emplace(media.destination, onlyChanged ? media.earlierVersion : QString());
+    const SourceFilter filter = entry.kind == QLatin1String("ext")
+                                    ? SourceFilter::extensionEntry(entry.extension)
+                                    : SourceFilter::folderEntry(context.excecoes);
     PreviewVisitor visitor(preview, archive ? kGatherWarningText : kCopyWarningText,
-                           archive ? QString() : withTrailingSeparator(media.destination));
-    if (!archive && job.SoAlterados != kFalse)
-        visitor.copyOnlyChanged(media.earlierVersion.isEmpty()
-                                    ? QString()
-                                    : withTrailingSeparator(media.earlierVersion));
+                           copies ? &*copies : nullptr,
+                           entry.kind == QLatin1String("folder") && filter.keepsEveryFolder());
+    if (onlyChanged)
+        visitor.copyOnlyChanged();
     if (entry.kind == QLatin1String("file")) {
         // The user named this file: a link is followed to the file it names.
         const QFileInfo info(entry.local);
@@ -295,13 +298,18 @@ EntryPreview previewEntry(const BackUpJob& job, const EntryExamination& entry,
         } else {
             visitor.visit({entry.local, info.fileName(), SourceKind::Special, info.path()});
         }
-        return preview;
+    } else {
+        preview.failure = walkSourceTree(entry.folder, filter, context, visitor).failure;
     }
-    const SourceFilter filter = entry.kind == QLatin1String("ext")
-                                    ? SourceFilter::extensionEntry(entry.extension)
-                                    : SourceFilter::folderEntry(context.excecoes);
-    preview.failure = walkSourceTree(entry.folder, filter, context, visitor).failure;
+    if (copies)
+        preview.replaced = copies->replaced();
     return preview;
+}
+
+QString destinationFailedText(const QString& destination, const QString& problem)
+{
+    return textOrEmpty(kDestinationFailedText) + withTrailingSeparator(destination) +
+           QLatin1Char('=') + problem;
 }
 
 } // namespace mirtavel

@@ -35,6 +35,9 @@ struct JobExamination
     QStringList ownBackups;                // resolved paths of the job's backups of every version
     bool shortPassword = false;            // a ZIP password of 1 to 3 characters: no encryption
     QString archiveProblem;                // a ZIP job whose archive folder cannot take it
+    // Why a copy job's destination cannot take copies: the first entry that
+    // runs fails the run as the destination's (see destinationFailedText).
+    QString copyDestinationProblem;
 };
 
 // The media check and the sources of a job, as a run would find them now.
@@ -60,6 +63,8 @@ QString shortPasswordText();
 QString emptyEntryText(const BackUpJob& job, const EntryExamination& entry);
 // The error line of a run that could save none of its sources.
 QString nothingSavedText();
+// The error line of a destination that fails the run with `problem`.
+QString destinationFailedText(const QString& destination, const QString& problem);
 
 // What an entry would save now: the files and bytes its engine would take,
 // and the warnings it would write about single files. Reads, never writes.
@@ -73,6 +78,9 @@ struct EntryPreview
     QStringList warnings;
     QString failure;     // the walk would end early, and why
     QStringList leftOut; // sub-folders left out as kernel or runtime mounts: "/proc (proc)"
+    // What a copy removes from the destination to put its copies in place:
+    // "Root/home/u/docs (a link where a folder belongs)".
+    QStringList replaced;
 };
 // `media` tells where this run's backup goes: a copy there replaces the
 // earlier copy of its file, so only what it adds needs room. A job that copies

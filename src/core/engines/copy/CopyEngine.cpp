@@ -1,5 +1,6 @@
 #include "core/engines/copy/CopyEngine.h"
 
+#include "core/engines/copy/DestinationRoot.h"
 #include "core/engines/copy/FileCopy.h"
 #include "core/engines/copy/OrderedCopies.h"
 #include "core/engines/destinations/MirrorPaths.h"
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace mirtavel {
@@ -28,17 +30,22 @@ constexpr std::size_t kBatchFiles = 16;
 // Files of one source folder that one worker copies in turn.
 struct Batch
 {
-    QString folder; // the target folder
-    QString earlierFolder;
-    struct File
-    {
-        QString path;
-        QString name;
-    };
-    std::vector<File> files;
+    QString folder; // the target folder, below the destination's root
+    std::vector<FileCopier::Item> files;
     // The worker's results, in the files' order; the files after the last
     // result are the walking thread's to copy.
     std::vector<FileCopyResult> results;
+};
+
+// What the copiers of one entry write below: the destination's root and the
+// earlier version's, open from the entry's start to its end.
+struct EntryPlace
+{
+    UniqueFd root;
+    UniqueFd earlierRoot;
+    StampRulesCache rules;
+
+    CopyPlace place() { return {root.get(), earlierRoot.get(), &rules}; }
 };
 
 // Copies each file the walk takes to its mirrored place. Regular files up to
@@ -50,21 +57,20 @@ struct Batch
 class CopyVisitor final : public SourceVisitor
 {
 public:
-    CopyVisitor(EngineContext& context, const QString& destino, bool makesEveryFolder, int workers,
-                int spareWorkers = 0)
+    CopyVisitor(EngineContext& context, const QString& destino, EntryPlace& place,
+                bool makesEveryFolder, int workers, int spareWorkers = 0)
         : m_context(context), m_destino(destino), m_makesEveryFolder(makesEveryFolder),
-          m_earlierVersion(context.earlierVersion.isEmpty()
-                               ? QString()
-                               : withTrailingSeparator(context.earlierVersion)),
           m_copies(
               workers,
-              [&context](FileCopier& worker) {
+              [&context, &place](FileCopier& worker) {
+                  worker.setPlace(place.place());
                   worker.setOnlyChanged(context.copiesOnlyChanged);
                   worker.setCopiesUpTo(kOnWorkersUpTo);
                   worker.setSharesFolders(true);
               },
               spareWorkers)
     {
+        m_copier.setPlace(place.place());
         m_copier.setOnlyChanged(context.copiesOnlyChanged);
         m_copier.setSharesFolders(m_copies.workers() > 0);
         // A large file moves the progress on while it is copied, and a stop
@@ -83,11 +89,9 @@ public:
         // The files of one folder share their target folder.
         if (file.folder != m_sourceFolder || m_targetFolder.isEmpty()) {
             m_sourceFolder = file.folder;
-            const QString mirror = MirrorFolder(file.path);
-            m_targetFolder = m_destino + mirror;
-            m_earlierFolder = m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror;
+            m_targetFolder = MirrorFolder(file.path);
         }
-        add(file.path, file.name, file.kind, false, m_targetFolder, m_earlierFolder);
+        add(file.path, file.name, file.kind, false, m_targetFolder);
         return going();
     }
 
@@ -109,16 +113,14 @@ public:
             parent = parent.left(parent.lastIndexOf(QLatin1Char('/')));
             if (parent.isEmpty())
                 return;
-            FileCopier::copyFolderMetadata(parent, targetOf(parent));
+            m_copier.keepFolder(parent, targetOf(parent));
         }
     }
 
     // Copies one file; a link is followed when `followLink`.
     void copy(const QString& path, const QString& name, SourceKind kind, bool followLink)
     {
-        const QString mirror = MirrorFolder(path);
-        add(path, name, kind, followLink, m_destino + mirror,
-            m_earlierVersion.isEmpty() ? QString() : m_earlierVersion + mirror);
+        add(path, name, kind, followLink, MirrorFolder(path));
     }
 
     // Takes the results of every copy still under way, in their order: each
@@ -138,14 +140,14 @@ public:
     bool going() const { return m_context.destinationFailure.isEmpty() && !m_stopped; }
 
 private:
-    // Where the copies of a source folder's files land.
-    QString targetOf(const QString& folder) const
+    // Where the copies of a source folder's files land, below the destination.
+    static QString targetOf(const QString& folder)
     {
-        return m_destino + MirrorFolder(withoutTrailingSlash(folder) + QLatin1String("/-"));
+        return MirrorFolder(withoutTrailingSlash(folder) + QLatin1String("/-"));
     }
 
     void add(const QString& path, const QString& name, SourceKind kind, bool followLink,
-             const QString& folder, const QString& earlierFolder)
+             const QString& folder)
     {
         if (const QString reason = unsavableReason({path, name, kind, QString()});
             !reason.isEmpty()) {
@@ -158,13 +160,13 @@ private:
         }
         if (kind != SourceKind::Regular || followLink || m_copies.workers() == 0) {
             handOverBatch();
-            m_copies.add([this, path, name, kind, followLink, folder, earlierFolder] {
+            m_copies.add([this, path, name, kind, followLink, folder] {
                 if (!going())
                     return;
                 take(path, folder + name,
                      kind == SourceKind::Symlink
                          ? m_copier.copyLink(path, folder, name)
-                         : m_copier.copyFile(path, folder, name, followLink, earlierFolder));
+                         : m_copier.copyFile(path, folder, name, followLink));
             });
             return;
         }
@@ -173,7 +175,6 @@ private:
         if (!m_batch) {
             m_batch = std::make_shared<Batch>();
             m_batch->folder = folder;
-            m_batch->earlierFolder = earlierFolder;
             m_batchFolders.insert(folder);
         }
         m_batch->files.push_back({path, name});
@@ -191,10 +192,7 @@ private:
         const int files = static_cast<int>(batch->files.size());
         m_copies.add(
             [batch](FileCopier& worker) {
-                batch->results.reserve(batch->files.size());
-                for (const Batch::File& file : batch->files)
-                    batch->results.push_back(worker.copyFile(file.path, batch->folder, file.name,
-                                                             false, batch->earlierFolder));
+                batch->results = worker.copyFiles(batch->folder, batch->files);
             },
             [this, batch] { takeBatch(*batch); }, files);
     }
@@ -204,7 +202,7 @@ private:
     void takeBatch(const Batch& batch)
     {
         for (std::size_t i = 0; i < batch.files.size() && going(); ++i) {
-            const Batch::File& file = batch.files[i];
+            const FileCopier::Item& file = batch.files[i];
             const QString target = batch.folder + file.name;
             if (i < batch.results.size() && !batch.results[i].tooLarge) {
                 take(file.path, target, batch.results[i]);
@@ -216,14 +214,14 @@ private:
                 m_stopped = true;
                 return;
             }
-            take(file.path, target,
-                 m_copier.copyFile(file.path, batch.folder, file.name, false, batch.earlierFolder));
+            take(file.path, target, m_copier.copyFile(file.path, batch.folder, file.name, false));
         }
     }
 
-    // Counts and logs one copy's result.
+    // Counts and logs one copy's result; `target` is below the destination.
     void take(const QString& path, const QString& target, const FileCopyResult& result)
     {
+        Q_ASSERT(m_walker.isCurrent());
         if (result.stopped) {
             m_stopped = true;
             return;
@@ -241,7 +239,7 @@ private:
             return;
         }
         if (result.destinationFault) {
-            m_context.destinationFailure = target + QLatin1Char('=') + result.error;
+            m_context.destinationFailure = m_destino + target + QLatin1Char('=') + result.error;
             return;
         }
         m_context.warnFile(kCopyWarning, path, result.error);
@@ -252,32 +250,27 @@ private:
         if (!going())
             return;
         const QString target = targetOf(folder);
-        // A worker that copied into it made it, or said why it could not.
-        if (m_batchFolders.remove(target) && FileCopier::copyFolderMetadata(folder, target))
-            return;
-        // An empty folder is saved too; one that cannot be made is said as a
-        // file that cannot be copied is.
-        if (m_makesEveryFolder) {
+        // A worker that copied into it made it, or said why it could not. An
+        // empty folder is saved too; one that cannot be made is said as a file
+        // that cannot be copied is.
+        if (!m_batchFolders.remove(target) && m_makesEveryFolder) {
             const FileCopyResult made = m_copier.makeTargetFolder(target);
             if (made.destinationFault)
-                m_context.destinationFailure = target + QLatin1Char('=') + made.error;
+                m_context.destinationFailure = m_destino + target + QLatin1Char('=') + made.error;
             else if (!made.ok())
                 m_context.warnFile(kCopyWarning, folder, made.error);
-        } else if (m_copies.workers() > 0) {
-            FileCopier::prepareFolder(target);
         }
-        FileCopier::copyFolderMetadata(folder, target);
+        m_copier.keepFolder(folder, target);
     }
 
+    ThreadOwner m_walker{ThreadOwner::Bind::Now}; // the thread that counts and logs
     EngineContext& m_context;
-    const QString& m_destino;
+    const QString& m_destino; // with its separator
     const bool m_makesEveryFolder;
-    const QString m_earlierVersion; // with its separator; empty without one
-    FileCopier m_copier;            // the walking thread's
+    FileCopier m_copier; // the walking thread's
     bool m_stopped = false;
     QString m_sourceFolder;
     QString m_targetFolder;
-    QString m_earlierFolder;
     std::shared_ptr<Batch> m_batch; // files gathered for a worker, not yet queued
     QSet<QString> m_batchFolders;   // target folders given to workers, not yet finished
     OrderedCopies m_copies;         // last: its workers end before the rest goes
@@ -292,14 +285,29 @@ QString unusableDestination(const QString& destino)
     return QStringLiteral("%1: not a local folder").arg(destino);
 }
 
-// What the entry copied is on the disk before it counts as saved; a
-// destination that cannot flush it has failed.
-bool onDisk(const QString& destino, EngineContext& context)
+// Opens what the entry's copies go below; a destination that cannot take
+// them has failed, whatever the sources hold.
+bool openPlace(const QString& destino, EngineContext& context, EntryPlace& place)
 {
-    const int error = FileCopier::syncFileSystem(destino);
-    if (error == 0)
+    OpenedDestination root = openDestination(destino);
+    if (!root.problem.isEmpty()) {
+        context.destinationFailure = destino + QLatin1Char('=') + root.problem;
+        return false;
+    }
+    place.root = std::move(root.fd);
+    if (context.copiesOnlyChanged)
+        place.earlierRoot = openEarlierVersion(context.earlierVersion);
+    return true;
+}
+
+// What the entry copied is on the disk before it counts as saved, flushed
+// through the descriptor opened as the entry began: an error of writing back
+// any copy since then is told here. A destination that cannot flush has failed.
+bool onDisk(const QString& destino, EngineContext& context, const EntryPlace& place)
+{
+    if (::syncfs(place.root.get()) == 0)
         return true;
-    context.destinationFailure = destino + QLatin1Char('=') + systemError(error);
+    context.destinationFailure = destino + QLatin1Char('=') + systemError(errno);
     return false;
 }
 
@@ -315,7 +323,10 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
     if (QString problem = unusableDestination(destino); !problem.isEmpty())
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
-    CopyVisitor visitor(context, destino, filter.keepsEveryFolder(),
+    EntryPlace place;
+    if (!openPlace(destino, context, place))
+        return EntryOutcome::destinationFault();
+    CopyVisitor visitor(context, destino, place, filter.keepsEveryFolder(),
                         copyWorkers(context.copyThreads), spareCopyWorkers(context.copyThreads));
     const EntryOutcome outcome = walkSourceTree(folder, filter, context, visitor);
     visitor.finish();
@@ -325,7 +336,7 @@ EntryOutcome copyTree(const QString& folder, QString& destino, EngineContext& co
         return outcome;
     if (outcome.ok())
         visitor.keepParentFolders(folder);
-    if (!onDisk(destino, context))
+    if (!onDisk(destino, context, place))
         return EntryOutcome::destinationFault();
     return outcome;
 }
@@ -363,14 +374,17 @@ EntryOutcome CopyOneFile(const QString& path, QString& destino, EngineContext& c
         return EntryOutcome::failed(problem);
     destino = withTrailingSeparator(destino);
     context.feedback.ShowStatus(statusText(path));
-    CopyVisitor visitor(context, destino, false, 0);
+    EntryPlace place;
+    if (!openPlace(destino, context, place))
+        return EntryOutcome::destinationFault();
+    CopyVisitor visitor(context, destino, place, false, 0);
     // The user named this file: a link is followed to the file it names.
     visitor.copy(path, info.fileName(), kindOfFile(info), true);
     if (!visitor.going())
         return context.destinationFailure.isEmpty() ? EntryOutcome::stoppedByUser()
                                                     : EntryOutcome::destinationFault();
     visitor.keepParentFolders(path);
-    if (!onDisk(destino, context))
+    if (!onDisk(destino, context, place))
         return EntryOutcome::destinationFault();
     return context.feedback.yield() ? EntryOutcome::done() : EntryOutcome::stoppedByUser();
 }

@@ -1,18 +1,17 @@
 #include "core/engines/copy/FileCopy.h"
 
+#include "core/engines/copy/CopyMetadata.h"
+#include "core/engines/copy/KernelCopy.h"
 #include "core/platform/NativeName.h"
 #include "core/platform/StaleTemporaries.h"
 #include "core/platform/SystemError.h"
 
-#include <QFile>
+#include <QtGlobal>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace mirtavel {
 
@@ -20,77 +19,9 @@ namespace {
 
 constexpr size_t kChunk = size_t{1} << 30;
 
-bool copyRangeUnsupported(int error)
-{
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-           error == EBADF;
-}
-
-// How far a move of bytes went: the bytes copied and, when it ended early,
-// the system's error number (ECANCELED when the report asked it to stop).
-struct Transfer
-{
-    std::int64_t copied = 0;
-    int error = 0;
-};
-
-// Moves the bytes of `from` to `to` inside the kernel: copy_file_range where the
-// file systems allow it, else sendfile, at most `step` bytes a call, each call
-// short of the end reported. Stops at the end of the file or, when `size` (its
-// size when opened) is known, once that much is copied.
-Transfer kernelCopy(int from, int to, std::int64_t size, size_t step,
-                    const std::function<bool(std::int64_t)>& report)
-{
-    Transfer transfer;
-    // Only the middle of a file is reported: its end is the caller's to tell.
-    const auto advance = [&](ssize_t n) {
-        transfer.copied += n;
-        if (report && (size <= 0 || transfer.copied < size) && !report(transfer.copied))
-            transfer.error = ECANCELED;
-        return transfer.error == 0;
-    };
-    for (;;) {
-        if (size > 0 && transfer.copied >= size)
-            return transfer;
-        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, step, 0);
-        if (n > 0) {
-            if (!advance(n))
-                return transfer;
-            continue;
-        }
-        if (n == 0)
-            return transfer;
-        if (errno == EINTR)
-            continue;
-        if (transfer.copied == 0 && copyRangeUnsupported(errno))
-            break;
-        transfer.error = errno;
-        return transfer;
-    }
-    for (;;) {
-        if (size > 0 && transfer.copied >= size)
-            return transfer;
-        const ssize_t n = ::sendfile(to, from, nullptr, step);
-        if (n > 0) {
-            if (!advance(n))
-                return transfer;
-            continue;
-        }
-        if (n == 0)
-            return transfer;
-        if (errno != EINTR) {
-            transfer.error = errno;
-            return transfer;
-        }
-    }
-}
-
-} // namespace
-
-namespace {
-
 // Errors of the destination that no other file would escape: it is full,
-// read-only or not ours to write, its disk fails, or the network under it is gone.
+// read-only, its disk fails, or the network under it is gone. A folder that
+// refuses writing is not among them: it is one folder (see atRoot).
 bool destinationFault(int error)
 {
     switch (error) {
@@ -98,8 +29,6 @@ bool destinationFault(int error)
     case EDQUOT:
     case EROFS:
     case EIO:
-    case EACCES:
-    case EPERM:
     case ENOTCONN:
     case ESTALE:
     case EHOSTDOWN:
@@ -111,10 +40,16 @@ bool destinationFault(int error)
     }
 }
 
-// A failure to make a target folder or to create or write the copy.
-FileCopyResult targetFailure(int error)
+// A failure to make a target folder or to create or write the copy; one in
+// the destination's root itself is the destination's.
+FileCopyResult targetFailure(int error, bool atRoot = false)
 {
-    return {0, systemError(error), destinationFault(error)};
+    return {0, systemError(error), atRoot || destinationFault(error)};
+}
+
+FileCopyResult folderFailure(const TargetFolders::Opened& folder)
+{
+    return targetFailure(folder.error, folder.atRoot);
 }
 
 // A failure while moving the bytes, where reading the source may have failed
@@ -134,6 +69,14 @@ FileCopyResult stoppedCopy()
     return result;
 }
 
+FileCopyResult unchangedCopy(bool linked)
+{
+    FileCopyResult result;
+    result.unchanged = true;
+    result.linked = linked;
+    return result;
+}
+
 // Whether the source changed while it was read: its size or time moved, or
 // the bytes read are not the size it had (a file the kernel sizes as empty,
 // as in /proc, is read to its end and is not held to that).
@@ -147,88 +90,6 @@ bool changedWhileRead(int from, const struct stat& before, std::int64_t copied)
     return after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
            after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
            (before.st_size > 0 && copied != before.st_size);
-}
-
-mode_t permissionBits(const struct stat& info)
-{
-    return info.st_mode & 0777;
-}
-
-// Gives the open copy the source's times and, where the creation mask took
-// bits away, its permission bits. Failures are let go: some file systems
-// (FAT, shares) keep neither, and the copy itself is good.
-void keepFileMetadata(int fd, const struct stat& info, mode_t creationMask)
-{
-    const mode_t mode = permissionBits(info);
-    if ((mode & ~creationMask) != mode)
-        ::fchmod(fd, mode);
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(fd, times);
-}
-
-// A target folder from an earlier run (`info` is its status): the owner gets
-// back the right to write in it (its own bits may say otherwise, copied from a
-// read-only source folder; they are put back when it is done), and leftovers
-// of a killed run go.
-void prepareExistingFolder(int fd, const struct stat& info, const QByteArray& native,
-                           OwnTemporaries own)
-{
-    if (info.st_uid == ::geteuid() && (info.st_mode & 0300) != 0300)
-        ::chmod(native.constData(), (info.st_mode & 07777) | 0700);
-    removeStaleTemporaries(fd, own);
-}
-
-// Opens a target folder to be read, so that its leftovers are listed through
-// the same descriptor; one that may not be read is still opened as a path.
-int openTargetFolder(const QByteArray& native)
-{
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || errno != EACCES)
-        return fd;
-    return ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// mkdir, giving the owner the right to write in the parent when that is missing.
-int makeFolder(const QByteArray& native)
-{
-    if (::mkdir(native.constData(), 0777) == 0)
-        return 0;
-    if (errno != EACCES)
-        return -1;
-    QByteArray path = native;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    struct stat parent
-    {
-    };
-    const QByteArray parentPath = slash > 0 ? path.left(slash) : QByteArray("/");
-    if (::stat(parentPath.constData(), &parent) != 0 || parent.st_uid != ::geteuid()) {
-        errno = EACCES;
-        return -1;
-    }
-    ::chmod(parentPath.constData(), (parent.st_mode & 07777) | 0700);
-    return ::mkdir(native.constData(), 0777);
-}
-
-// Makes the folder `native` and every missing folder above it. 0, or the
-// system's error number for the first folder that could not be made: a
-// read-only or full destination says so here, not as a missing file later.
-int makePath(const QByteArray& native)
-{
-    if (makeFolder(native) == 0 || errno == EEXIST)
-        return 0;
-    if (errno != ENOENT)
-        return errno;
-    QByteArray path = native;
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash <= 0)
-        return ENOENT;
-    if (const int error = makePath(path.left(slash)); error != 0)
-        return error;
-    return makeFolder(native) == 0 || errno == EEXIST ? 0 : errno;
 }
 
 bool tmpFileUnsupported(int error)
@@ -247,62 +108,48 @@ bool linkUnnamed(int fd, int dirFd, const char* name)
     return ::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0; // no /proc
 }
 
+// Errors of a hard link that say the destination makes none at all (FAT, many
+// shares) or none to that place.
+bool linksRefused(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == ENOSYS ||
+           error == EACCES;
+}
+
 } // namespace
 
-int FileCopier::openFolder(const QString& folder)
+FileCopier::~FileCopier()
 {
-    if (folder == m_folder && m_folderFd.valid())
-        return 0;
-    m_folder.clear();
-    const QByteArray native = nativeName(folder);
-    int fd = openTargetFolder(native);
-    const bool made = fd < 0 && errno == ENOENT;
-    if (made) {
-        if (const int error = makePath(native); error != 0)
-            return error;
-        fd = openTargetFolder(native);
-    }
-    if (fd < 0)
-        return errno;
-    m_folderFd.reset(fd);
-    m_folder = folder;
-    if (made && !m_onlyChanged)
-        return 0;
-    struct stat info
-    {
-    };
-    const bool known = ::fstat(fd, &info) == 0;
-    if (known && !made)
-        prepareExistingFolder(fd, info, native,
-                              m_sharesFolders ? OwnTemporaries::Live : OwnTemporaries::Stale);
-    // Times are as fine in every folder of one file system.
-    if (m_onlyChanged && (!known || !m_grainKnown || info.st_dev != m_grainDevice)) {
-        m_folderGrain = timeGrainOf(fd);
-        m_grainKnown = known;
-        m_grainDevice = info.st_dev;
-    }
-    return 0;
+    for (const Waiting& waiting : m_waiting)
+        ::unlinkat(waiting.dirFd, waiting.tempName.constData(), 0);
 }
 
-void FileCopier::prepareFolder(const QString& folder)
+void FileCopier::setPlace(const CopyPlace& place)
 {
-    const QByteArray native = nativeName(folder);
-    const UniqueFd fd(openTargetFolder(native));
-    struct stat info
-    {
-    };
-    if (fd.valid() && ::fstat(fd.get(), &info) == 0)
-        prepareExistingFolder(fd.get(), info, native, OwnTemporaries::Live);
+    m_place = place;
+    m_rules.reset();
+    m_folders.setRoot(place.rootFd);
+    m_earlierFolders.setRoot(place.earlierRootFd);
 }
 
-int FileCopier::earlierFolderFd(const QString& folder)
+void FileCopier::setSharesFolders(bool on)
 {
-    if (folder != m_earlierFolder) {
-        m_earlierFolder = folder;
-        m_earlierFolderFd.reset(
-            ::open(nativeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    m_folders.setOwnTemporaries(on ? OwnTemporaries::Live : OwnTemporaries::Stale);
+}
+
+TargetFolders::Opened FileCopier::openFolder(const QString& folder, bool make)
+{
+    return m_folders.open(folder, make);
+}
+
+StampRules FileCopier::rulesOf(const TargetFolders::Opened& folder)
+{
+    // Most copies go to the file system of the one before.
+    if (!m_rules || m_rules->first != folder.device) {
+        StampRulesCache& cache = m_place.rules ? *m_place.rules : m_ownRules;
+        m_rules.emplace(folder.device, cache.of(folder.fd, folder.device, true));
     }
-    return m_earlierFolderFd.valid() ? m_earlierFolderFd.get() : -1;
+    return m_rules->second;
 }
 
 int FileCopier::sourceFolderFd(const QString& folder)
@@ -340,29 +187,20 @@ bool FileCopier::statSource(const QString& source, bool followLink, struct stat&
     return ::fstatat(folderFd, nativeName(source.mid(slash + 1)).constData(), &info, flags) == 0;
 }
 
-namespace {
-
-FileCopyResult unchangedCopy(bool linked)
+int FileCopier::takeName(int dirFd, const QByteArray& tempName, const QByteArray& name)
 {
-    FileCopyResult result;
-    result.unchanged = true;
-    result.linked = linked;
-    return result;
+    if (::renameat(dirFd, tempName.constData(), dirFd, name.constData()) == 0)
+        return 0;
+    if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST)
+        return errno;
+    // A folder where the copy belongs (its source was a folder once) goes.
+    if (const int error = removeTree(dirFd, name); error != 0)
+        return error;
+    return ::renameat(dirFd, tempName.constData(), dirFd, name.constData()) == 0 ? 0 : errno;
 }
-
-// Errors of a hard link that say the destination makes none at all (FAT, many
-// shares) or none to that place.
-bool linksRefused(int error)
-{
-    return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == ENOSYS ||
-           error == EACCES;
-}
-
-} // namespace
 
 std::optional<FileCopyResult> FileCopier::leftAlone(const QString& source, const QString& folder,
-                                                    const QString& name, bool followLink,
-                                                    const QString& earlierFolder)
+                                                    const QString& name, bool followLink)
 {
     // Whatever fails here is met again, and said, by the copy itself.
     struct stat from
@@ -370,34 +208,35 @@ std::optional<FileCopyResult> FileCopier::leftAlone(const QString& source, const
     };
     if (!statSource(source, followLink, from) || !S_ISREG(from.st_mode))
         return std::nullopt;
-    if (openFolder(folder) != 0)
+    const TargetFolders::Opened target = openFolder(folder);
+    if (target.fd < 0)
         return std::nullopt;
     const QByteArray finalName = nativeName(name);
+    const StampRules rules = rulesOf(target);
     struct stat there
     {
     };
     const bool targetExists =
-        ::fstatat(m_folderFd.get(), finalName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-    if (targetExists && sameStamp(from, there, m_folderGrain))
+        ::fstatat(target.fd, finalName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (targetExists && sameStamp(from, there, rules))
         return unchangedCopy(false);
-    if (earlierFolder.isEmpty() || !m_linksWork)
+    if (m_place.earlierRootFd < 0 || !m_linksWork)
         return std::nullopt;
-    const int earlierFd = earlierFolderFd(earlierFolder);
+    const TargetFolders::Opened earlier = m_earlierFolders.open(folder, false);
     struct stat old
     {
     };
-    if (earlierFd < 0 ||
-        ::fstatat(earlierFd, finalName.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !sameStamp(from, old, m_folderGrain))
+    if (earlier.fd < 0 ||
+        ::fstatat(earlier.fd, finalName.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !sameStamp(from, old, rules))
         return std::nullopt;
-    if (!linkEarlier(earlierFd, finalName, targetExists))
+    if (!linkEarlier(earlier.fd, target.fd, finalName, targetExists))
         return std::nullopt;
     return unchangedCopy(true);
 }
 
-bool FileCopier::linkEarlier(int earlierFd, const QByteArray& name, bool targetExists)
+bool FileCopier::linkEarlier(int earlierFd, int dirFd, const QByteArray& name, bool targetExists)
 {
-    const int dirFd = m_folderFd.get();
     if (!targetExists) {
         if (::linkat(earlierFd, name.constData(), dirFd, name.constData(), 0) == 0)
             return true;
@@ -413,7 +252,7 @@ bool FileCopier::linkEarlier(int earlierFd, const QByteArray& name, bool targetE
         m_linksWork = m_linksWork && !linksRefused(errno);
         return false;
     }
-    if (::renameat(dirFd, tempName.constData(), dirFd, name.constData()) != 0) {
+    if (takeName(dirFd, tempName, name) != 0) {
         ::unlinkat(dirFd, tempName.constData(), 0);
         return false;
     }
@@ -436,11 +275,33 @@ FileCopyResult FileCopier::copyBytes(int from, int to, const struct stat& info)
 }
 
 FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder,
-                                    const QString& name, bool followLink,
-                                    const QString& earlierFolder)
+                                    const QString& name, bool followLink)
+{
+    Q_ASSERT(m_owner.isCurrent());
+    return copy(source, folder, name, followLink);
+}
+
+std::vector<FileCopyResult> FileCopier::copyFiles(const QString& folder,
+                                                  const std::vector<Item>& files)
+{
+    Q_ASSERT(m_owner.isCurrent());
+    std::vector<FileCopyResult> results;
+    results.reserve(files.size());
+    m_holdsNames = true;
+    for (const Item& file : files) {
+        m_resultIndex = results.size();
+        results.push_back(copy(file.path, folder, file.name, false));
+    }
+    m_holdsNames = false;
+    nameWaiting(&results);
+    return results;
+}
+
+FileCopyResult FileCopier::copy(const QString& source, const QString& folder, const QString& name,
+                                bool followLink)
 {
     if (m_onlyChanged) {
-        if (const auto kept = leftAlone(source, folder, name, followLink, earlierFolder))
+        if (const auto kept = leftAlone(source, folder, name, followLink))
             return *kept;
     }
     const int noFollow = followLink ? 0 : O_NOFOLLOW;
@@ -459,10 +320,11 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
         handedBack.tooLarge = true;
         return handedBack;
     }
-    if (const int error = openFolder(folder); error != 0)
-        return targetFailure(error);
+    const TargetFolders::Opened target = openFolder(folder);
+    if (target.fd < 0)
+        return folderFailure(target);
 
-    const int dirFd = m_folderFd.get();
+    const int dirFd = target.fd;
     const QByteArray finalName = nativeName(name);
     if (info.st_size >= m_asideFrom)
         return copyAside(from.get(), info, dirFd, finalName);
@@ -472,11 +334,8 @@ FileCopyResult FileCopier::copyFile(const QString& source, const QString& folder
                          permissionBits(info)));
     if (!to.valid() && errno != EEXIST)
         return targetFailure(errno);
-    if (!to.valid()) {
-        FileCopyResult replacement = copyAside(from.get(), info, dirFd, finalName, true);
-        replacement.replaced = replacement.ok();
-        return replacement;
-    }
+    if (!to.valid())
+        return copyAside(from.get(), info, dirFd, finalName, true);
     FileCopyResult result = copyBytes(from.get(), to.get(), info);
     if (result.ok())
         keepFileMetadata(to.get(), info, m_creationMask);
@@ -509,7 +368,7 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
             ::unlinkat(dirFd, tempName.constData(), 0);
         return failure;
     };
-    const FileCopyResult copied = copyBytes(from, to.get(), info);
+    FileCopyResult copied = copyBytes(from, to.get(), info);
     if (!copied.ok())
         return fail(copied);
     keepFileMetadata(to.get(), info, m_creationMask);
@@ -525,6 +384,7 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
         }
         if (errno != EEXIST)
             return fail(targetFailure(errno));
+        replacing = true;
         tempName = nextTemporaryName();
         if (!linkUnnamed(to.get(), dirFd, tempName.constData())) {
             const int error = errno;
@@ -532,23 +392,66 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
             return fail(targetFailure(error));
         }
     }
+    copied.replaced = replacing;
+    // A copy that replaces one is on the medium before it takes its place: a
+    // file system that does not order a rename after the data it names could
+    // otherwise leave an empty file where a good copy was.
+    if (replacing && m_holdsNames) {
+        ::sync_file_range(to.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_waiting.push_back({std::move(to), dirFd, tempName, finalName, m_resultIndex});
+        return copied;
+    }
+    if (replacing && ::fdatasync(to.get()) != 0)
+        return fail(targetFailure(errno));
     if (::close(to.release()) != 0)
         return fail(targetFailure(errno));
-    if (::renameat(dirFd, tempName.constData(), dirFd, finalName.constData()) != 0)
-        return fail(targetFailure(errno));
+    if (const int error = takeName(dirFd, tempName, finalName); error != 0)
+        return fail(targetFailure(error));
     return copied;
+}
+
+void FileCopier::nameWaiting(std::vector<FileCopyResult>* results)
+{
+    // Started on their way to the disk as each was written, flushed here together.
+    for (Waiting& waiting : m_waiting) {
+        int error = ::fdatasync(waiting.fd.get()) == 0 ? 0 : errno;
+        if (::close(waiting.fd.release()) != 0 && error == 0)
+            error = errno;
+        if (error == 0)
+            error = takeName(waiting.dirFd, waiting.tempName, waiting.finalName);
+        if (error == 0)
+            continue;
+        ::unlinkat(waiting.dirFd, waiting.tempName.constData(), 0);
+        (*results)[waiting.result] = targetFailure(error);
+    }
+    m_waiting.clear();
 }
 
 FileCopyResult FileCopier::makeTargetFolder(const QString& folder)
 {
-    if (const int error = openFolder(folder); error != 0)
-        return targetFailure(error);
+    Q_ASSERT(m_owner.isCurrent());
+    if (const TargetFolders::Opened target = openFolder(folder); target.fd < 0)
+        return folderFailure(target);
     return {};
+}
+
+void FileCopier::keepFolder(const QString& source, const QString& folder)
+{
+    Q_ASSERT(m_owner.isCurrent());
+    struct stat info
+    {
+    };
+    if (::stat(nativeName(source).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    // Its copies, if any, readied it.
+    if (const TargetFolders::Opened target = m_folders.open(folder, false, false); target.fd >= 0)
+        keepFolderMetadata(target.fd, info);
 }
 
 FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder,
                                     const QString& name)
 {
+    Q_ASSERT(m_owner.isCurrent());
     const QByteArray native = nativeName(source);
     struct stat info
     {
@@ -562,67 +465,28 @@ FileCopyResult FileCopier::copyLink(const QString& source, const QString& folder
     if (static_cast<size_t>(length) >= target.size())
         return {0, systemError(ENAMETOOLONG)};
     target[static_cast<size_t>(length)] = '\0';
-    if (const int error = openFolder(folder); error != 0)
-        return targetFailure(error);
-    const int dirFd = m_folderFd.get();
+    const TargetFolders::Opened opened = openFolder(folder);
+    if (opened.fd < 0)
+        return folderFailure(opened);
+    const int dirFd = opened.fd;
+    const QByteArray finalName = nativeName(name);
     struct stat there
     {
     };
     if (m_onlyChanged &&
-        ::fstatat(dirFd, nativeName(name).constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameStamp(info, there, m_folderGrain))
+        ::fstatat(dirFd, finalName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameStamp(info, there, rulesOf(opened)))
         return unchangedCopy(false);
     const QByteArray tempName = nextTemporaryName();
     if (::symlinkat(target.data(), dirFd, tempName.constData()) != 0)
         return targetFailure(errno);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::utimensat(dirFd, tempName.constData(), times, AT_SYMLINK_NOFOLLOW);
-    if (::renameat(dirFd, tempName.constData(), dirFd, nativeName(name).constData()) != 0) {
-        const int error = errno;
+    if (const int error = takeName(dirFd, tempName, finalName); error != 0) {
         ::unlinkat(dirFd, tempName.constData(), 0);
         return targetFailure(error);
     }
     return {length, QString()};
-}
-
-int FileCopier::syncFileSystem(const QString& folder)
-{
-    const UniqueFd fd(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
-        return errno == ENOENT ? 0 : errno; // nothing was written there
-    return ::syncfs(fd.get()) == 0 ? 0 : errno;
-}
-
-bool FileCopier::copyFolderMetadata(const QString& source, const QString& target)
-{
-    const QByteArray targetName = nativeName(target);
-    struct stat kept
-    {
-    };
-    if (::lstat(targetName.constData(), &kept) != 0 || !S_ISDIR(kept.st_mode))
-        return false;
-    struct stat info
-    {
-    };
-    if (::stat(nativeName(source).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return true;
-    // The sticky and group bits of a folder count too (a shared /tmp-like folder).
-    const mode_t mode = info.st_mode & (S_ISGID | S_ISVTX | 0777);
-    // A folder that has them already is not written: a run that copies nothing
-    // leaves the destination as it was.
-    if ((kept.st_mode & 07777) == mode && kept.st_mtim.tv_sec == info.st_mtim.tv_sec &&
-        kept.st_mtim.tv_nsec == info.st_mtim.tv_nsec)
-        return true;
-    // Never through a link planted in the destination.
-    const UniqueFd fd(
-        ::open(targetName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fchmod(fd.get(), mode);
-        const timespec times[2] = {info.st_atim, info.st_mtim};
-        ::futimens(fd.get(), times);
-    }
-    return true;
 }
 
 } // namespace mirtavel

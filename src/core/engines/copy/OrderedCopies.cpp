@@ -1,5 +1,6 @@
 #include "core/engines/copy/OrderedCopies.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -56,6 +57,7 @@ void OrderedCopies::startWorkers(int count)
 
 void OrderedCopies::startSpareWorkers()
 {
+    Q_ASSERT(m_walker.isCurrent());
     if (m_threads.empty())
         return;
     startWorkers(std::exchange(m_spare, 0));
@@ -75,6 +77,7 @@ OrderedCopies::~OrderedCopies()
 
 void OrderedCopies::workerLoop(FileCopier& copier)
 {
+    Q_ASSERT(!m_walker.isCurrent());
     std::unique_lock lock(m_mutex);
     for (;;) {
         while (m_nextUntaken < m_items.size() && m_items[m_nextUntaken]->taken)
@@ -103,6 +106,7 @@ void OrderedCopies::workerLoop(FileCopier& copier)
 
 void OrderedCopies::add(Work work, Then then, int files)
 {
+    Q_ASSERT(m_walker.isCurrent());
     if (m_threads.empty()) {
         // No worker: the work is the walking thread's.
         then();
@@ -119,6 +123,7 @@ void OrderedCopies::add(Work work, Then then, int files)
 
 void OrderedCopies::add(const std::function<void()>& step)
 {
+    Q_ASSERT(m_walker.isCurrent());
     if (m_threads.empty()) {
         step();
         return;
@@ -162,6 +167,7 @@ bool OrderedCopies::handBackFirst(std::unique_lock<std::mutex>& lock, bool wait)
 
 void OrderedCopies::handBackReady()
 {
+    Q_ASSERT(m_walker.isCurrent());
     std::unique_lock lock(m_mutex);
     while (handBackFirst(lock, false)) {
     }
@@ -169,6 +175,7 @@ void OrderedCopies::handBackReady()
 
 void OrderedCopies::finish()
 {
+    Q_ASSERT(m_walker.isCurrent());
     std::unique_lock lock(m_mutex);
     while (handBackFirst(lock, true)) {
     }
@@ -176,6 +183,7 @@ void OrderedCopies::finish()
 
 void OrderedCopies::abandon()
 {
+    Q_ASSERT(m_walker.isCurrent());
     std::unique_lock lock(m_mutex);
     for (const std::shared_ptr<Item>& item : m_items)
         item->taken = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engines/copy/FileCopy.h"
+#include "core/platform/ThreadOwner.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace mirtavel {
 // Copies files on worker threads while the walk goes on, and hands each result
 // back on the walking thread in the order the files were given: what a run
 // logs and counts is the same as when one thread copies them all. With no
-// worker, each copy is made and handed back at once.
+// worker, each copy is made and handed back at once. The walking thread is the
+// one that makes it; each worker has a copier of its own.
 class OrderedCopies
 {
 public:
@@ -80,6 +82,7 @@ private:
     std::size_t m_nextUntaken = 0;             // index into m_items of the next work to take
     int m_queuedFiles = 0;                     // of the items in m_items
     bool m_closing = false;
+    ThreadOwner m_walker{ThreadOwner::Bind::Now};
     std::function<void(FileCopier&)> m_setUp;
     int m_spare = 0; // workers not yet started
     std::vector<std::unique_ptr<FileCopier>> m_copiers;

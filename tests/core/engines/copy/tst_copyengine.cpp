@@ -1,9 +1,11 @@
 #include "RecordingFeedback.h"
 #include "TestFiles.h"
 #include "core/engines/copy/CopyEngine.h"
+#include "core/engines/copy/DestinationRoot.h"
 #include "core/engines/copy/FileCopy.h"
 #include "core/engines/sources/Masks.h"
 #include "core/log/LogReader.h"
+#include "core/platform/UniqueFd.h"
 #include "core/text/Texts.h"
 
 #include <QDir>
@@ -14,7 +16,9 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +85,9 @@ void makeSparseFile(const QString& path, qint64 bytes)
 
 // The engine tells progress, and looks for a stop, after every 64 MiB of a file.
 constexpr qint64 kEnginePiece = qint64{64} << 20;
+
+// Under a file-size limit of half this, a file this large cannot be copied.
+constexpr qint64 kTooLarge = 32 * 1024;
 
 struct Stamp
 {
@@ -327,24 +334,22 @@ private slots:
 
     void aFileThatCannotBeCopiedIsLoggedAndSkipped()
     {
-        writeTestFile(src(QStringLiteral("blocked.txt")), "new");
+        writeTestFile(src(QStringLiteral("blocked.txt")), QByteArray(256 * 1024, 'n'));
         writeTestFile(src(QStringLiteral("fine.txt")), "fine");
-        // The old backup holds a folder where the copy must go.
-        writeTestFile(copyOf(QStringLiteral("blocked.txt")) + QStringLiteral("/inside"), "old");
         QString destino = m_dst;
         EngineContext ctx = context(m_feedback);
-        QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+        {
+            const FileSizeLimit limit(64 * 1024); // the kernel refuses the copy half way
+            QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+        }
         QCOMPARE(readFile(copyOf(QStringLiteral("fine.txt"))), QByteArray("fine"));
-        QCOMPARE(readFile(copyOf(QStringLiteral("blocked.txt")) + QStringLiteral("/inside")),
-                 QByteArray("old"));
         const QStringList lines = warnings();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(warningFor(src(QStringLiteral("blocked.txt")))),
                  qPrintable(lines.first()));
         QVERIFY(lines.first().size() > warningFor(src(QStringLiteral("blocked.txt"))).size());
         QCOMPARE(treeOf(QFileInfo(copyOf(QStringLiteral("fine.txt"))).path()),
-                 QStringList({QStringLiteral("blocked.txt"), QStringLiteral("blocked.txt/inside"),
-                              QStringLiteral("fine.txt")}));
+                 QStringList({QStringLiteral("fine.txt")}));
     }
 
     void anUnreadableFileIsLoggedAndSkipped()
@@ -423,17 +428,18 @@ private slots:
     void fileCopierReplacesOnlyWhole()
     {
         QFETCH(bool, unnamedFiles);
+        const OpenedDestination destination = openDestination(m_dst);
         FileCopier copier(unnamedFiles);
+        copier.setPlace({destination.fd.get()});
         writeTestFile(src(QStringLiteral("f")), "fresh");
         QVERIFY(copier
-                    .copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
+                    .copyFile(src(QStringLiteral("f")), QStringLiteral("new/deep"),
                               QStringLiteral("f"), false)
                     .ok());
         QCOMPARE(readFile(m_dst + QStringLiteral("/new/deep/f")), QByteArray("fresh"));
         writeTestFile(src(QStringLiteral("f")), "again");
-        const FileCopyResult replaced =
-            copier.copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
-                            QStringLiteral("f"), false);
+        const FileCopyResult replaced = copier.copyFile(
+            src(QStringLiteral("f")), QStringLiteral("new/deep"), QStringLiteral("f"), false);
         QCOMPARE(replaced.bytes, 5);
         QCOMPARE(readFile(m_dst + QStringLiteral("/new/deep/f")), QByteArray("again"));
 
@@ -441,7 +447,7 @@ private slots:
         FileCopyResult failed;
         {
             const FileSizeLimit limit(32 * 1024);
-            failed = copier.copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
+            failed = copier.copyFile(src(QStringLiteral("f")), QStringLiteral("new/deep"),
                                      QStringLiteral("f"), false);
         }
         QVERIFY(!failed.ok());
@@ -449,7 +455,7 @@ private slots:
         // A first copy that fails leaves nothing of itself either.
         {
             const FileSizeLimit limit(32 * 1024);
-            failed = copier.copyFile(src(QStringLiteral("f")), m_dst + QStringLiteral("/new/deep"),
+            failed = copier.copyFile(src(QStringLiteral("f")), QStringLiteral("new/deep"),
                                      QStringLiteral("g"), false);
         }
         QVERIFY(!failed.ok());
@@ -463,10 +469,8 @@ private slots:
         for (int folder = 0; folder < 6; ++folder) {
             const QString sub = QStringLiteral("d%1/").arg(folder);
             for (int n = 0; n < 40; ++n)
-                writeTestFile(src(sub + QStringLiteral("f%1").arg(n)), QByteArray(n * 97, 'f'));
-            // Files that cannot be copied: their copies' places are folders.
-            for (int n : {3, 17, 31})
-                writeTestFile(copyOf(sub + QStringLiteral("f%1/in").arg(n)), "old");
+                writeTestFile(src(sub + QStringLiteral("f%1").arg(n)),
+                              QByteArray(n % 13 == 3 ? kTooLarge : n * 97, 'f'));
             QCOMPARE(
                 ::mkfifo(QFile::encodeName(src(sub + QStringLiteral("pipe"))).constData(), 0600),
                 0);
@@ -475,6 +479,7 @@ private slots:
         makeSparseFile(src(QStringLiteral("d2/large")), qint64{3} << 20);
         const QString serialCopy = m_dir->filePath(QStringLiteral("serial"));
         QVERIFY(QDir().mkpath(serialCopy));
+        QVERIFY(QDir().mkpath(m_dst));
         QVERIFY(QProcess::execute(QStringLiteral("cp"),
                                   {QStringLiteral("-a"), m_dst + "/.", serialCopy + "/."}) == 0);
 
@@ -483,6 +488,8 @@ private slots:
             QString destino = destination;
             EngineContext ctx = context(m_feedback);
             ctx.copyThreads = threads;
+            // Files that cannot be copied: the kernel refuses them half way.
+            const FileSizeLimit limit(kTooLarge / 2);
             const bool ok = CopyFolder(m_src, destino, ctx).ok();
             return QStringList{QString::number(ok), QString::number(ctx.filesDone),
                                QString::number(ctx.bytesDone), QString::number(ctx.filesLeftOut)} +
@@ -490,9 +497,9 @@ private slots:
         };
         const QStringList serial = run(serialCopy, 1);
         // Per folder 37 files and a link copied, three blocked files and a pipe
-        // left out; and the large file, copied on the walking thread.
-        QCOMPARE(serial.mid(0, 4), (QStringList{"1", "229", "3570018", "24"}));
-        QCOMPARE(serial.size(), 4 + 24);
+        // left out; and the large file, blocked too on the walking thread.
+        QCOMPARE(serial.mid(0, 4), (QStringList{"1", "228", "426036", "25"}));
+        QCOMPARE(serial.size(), 4 + 25);
         QCOMPARE(run(m_dst, 4), serial);
         QCOMPARE(treeOf(m_dst), treeOf(serialCopy));
         QCOMPARE(readFile(copyOf(QStringLiteral("d5/f39"))), QByteArray(39 * 97, 'f'));
@@ -597,13 +604,16 @@ private slots:
     {
         QFETCH(bool, unnamedFiles);
         writeTestFile(src(QStringLiteral("f")), QByteArray(256 * 1024, 'f'));
+        QVERIFY(QDir().mkpath(m_dst));
+        const OpenedDestination destination = openDestination(m_dst);
         for (const std::int64_t asideFrom : {std::int64_t{1} << 40, std::int64_t{0}}) {
             FileCopier copier(unnamedFiles);
+            copier.setPlace({destination.fd.get()});
             copier.setAsideFrom(asideFrom);
             int pieces = 0;
             copier.setChunkProgress(64 * 1024, [&pieces](std::int64_t) { return ++pieces < 2; });
             const FileCopyResult result =
-                copier.copyFile(src(QStringLiteral("f")), m_dst, QStringLiteral("f"), false);
+                copier.copyFile(src(QStringLiteral("f")), QString(), QStringLiteral("f"), false);
             QVERIFY(result.stopped);
             QVERIFY(!result.ok());
             QCOMPARE(pieces, 2);
@@ -629,7 +639,9 @@ private slots:
         const QString path = src(QStringLiteral("f"));
         writeTestFile(path, QByteArray(256 * 1024, 'o'));
         setStamp(path, {0644, 1'000'000'000});
+        const OpenedDestination destination = openDestination(m_dst);
         FileCopier copier;
+        copier.setPlace({destination.fd.get()});
         // After the first piece is read, another program changes the file.
         copier.setChunkProgress(64 * 1024, [&](std::int64_t copied) {
             QFile file(path);
@@ -645,7 +657,7 @@ private slots:
             setStamp(path, {0644, 1'000'000'001});
             return true;
         });
-        const FileCopyResult result = copier.copyFile(path, m_dst, QStringLiteral("f"), false);
+        const FileCopyResult result = copier.copyFile(path, QString(), QStringLiteral("f"), false);
         QVERIFY(result.ok());
         QCOMPARE(result.changed, changed);
         QCOMPARE(QFileInfo(m_dst + QStringLiteral("/f")).size(), stored);
@@ -816,6 +828,55 @@ private slots:
         QVERIFY(CopyOneFile(src(QStringLiteral("a")), destino, ctx).ok());
         QCOMPARE(stampOf(m_dst + QStringLiteral("/Root") + m_dir->path()).mode, 0700u);
         QCOMPARE(stampOf(m_dst + QStringLiteral("/Root") + m_src), (Stamp{0750, 1'000'000'000}));
+    }
+
+    // Temporary files of the program's, whichever process writes them, are no
+    // files of the user's: a walk leaves them out without a word.
+    void theProgramsTemporariesAreNotBackedUp()
+    {
+        writeTestFile(src(QStringLiteral("a")), "a");
+        for (const char* name : {".mvtmp-99999999-1", ".mvtmp-1-job-2", ".a.zip.mvzip-Ab12Cd"})
+            writeTestFile(src(QLatin1String(name)), "being written");
+        writeTestFile(src(QStringLiteral(".mvzip-Ab12Cd")), "the user's own");
+        QString destino = m_dst;
+        EngineContext ctx = context(m_feedback);
+        QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+        QCOMPARE(treeOf(copyOf(QString())), (QStringList{".mvzip-Ab12Cd", "a"}));
+        QVERIFY(warnings().isEmpty());
+    }
+
+    // A folder inside the destination that refuses writing is a warning for
+    // each file that would go there; the others are copied.
+    void aFolderInsideTheDestinationThatRefusesIsOneWarningAFile()
+    {
+        writeTestFile(src(QStringLiteral("a")), "a");
+        writeTestFile(src(QStringLiteral("locked/b")), "b");
+        writeTestFile(src(QStringLiteral("locked/c")), "c");
+        QVERIFY(QDir().mkpath(copyOf(QStringLiteral("locked"))));
+        const QByteArray locked = QFile::encodeName(copyOf(QStringLiteral("locked")));
+        const UniqueFd fd(::open(locked.constData(), O_RDONLY | O_DIRECTORY));
+        int flags = 0;
+        if (!fd.valid() || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0)
+            QSKIP("no file attributes here");
+        flags |= FS_IMMUTABLE_FL;
+        if (::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) != 0)
+            QSKIP("making a folder immutable needs root");
+        const auto mutableAgain = qScopeGuard([&] {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
+        });
+        QString destino = m_dst;
+        EngineContext ctx = context(m_feedback);
+        QVERIFY(CopyFolder(m_src, destino, ctx).ok());
+        QVERIFY(ctx.destinationFailure.isEmpty());
+        QCOMPARE(ctx.filesDone, 1);
+        QCOMPARE(readFile(copyOf(QStringLiteral("a"))), QByteArray("a"));
+        const QStringList lines = warnings();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith(warningFor(src(QStringLiteral("locked/b")))),
+                 qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(warningFor(src(QStringLiteral("locked/c")))),
+                 qPrintable(lines.at(1)));
     }
 
     void aKilledFirstCopyLeavesNothingUnderItsNameAndTheNextRunCleansUp_data()

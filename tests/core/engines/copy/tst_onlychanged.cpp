@@ -2,6 +2,8 @@
 #include "TestFiles.h"
 #include "core/engines/copy/ChangedFile.h"
 #include "core/engines/copy/CopyEngine.h"
+#include "core/engines/copy/CopyLookup.h"
+#include "core/engines/destinations/MirrorPaths.h"
 #include "core/log/LogReader.h"
 #include "core/platform/Clock.h"
 
@@ -26,12 +28,12 @@ timespec timeOf(qint64 nanoseconds)
     return {static_cast<time_t>(nanoseconds / kSecond), static_cast<long>(nanoseconds % kSecond)};
 }
 
-struct stat fileStat(qint64 size, qint64 modified)
+struct stat fileStat(qint64 size, qint64 modified, mode_t mode = 0644)
 {
     struct stat info
     {
     };
-    info.st_mode = S_IFREG | 0644;
+    info.st_mode = S_IFREG | mode;
     info.st_size = size;
     info.st_mtim = timeOf(modified);
     return info;
@@ -124,35 +126,47 @@ private slots:
         QTest::addColumn<qint64>("copySize");
         QTest::addColumn<qint64>("copyTime");
         QTest::addColumn<bool>("twoSeconds");
+        QTest::addColumn<uint>("copyMode");
         QTest::addColumn<bool>("same");
         const qint64 size = 5;
         const qint64 t = kSourceTime;
-        QTest::newRow("unchanged") << size << t << false << true;
-        QTest::newRow("size differs") << size + 1 << t << false << false;
-        QTest::newRow("a nanosecond older") << size << t - 1 << false << false;
-        QTest::newRow("copy newer") << size << t + kSecond << false << false;
+        const uint mode = 0644;
+        QTest::newRow("unchanged") << size << t << false << mode << true;
+        QTest::newRow("size differs") << size + 1 << t << false << mode << false;
+        QTest::newRow("a nanosecond older") << size << t - 1 << false << mode << false;
+        QTest::newRow("copy newer") << size << t + kSecond << false << mode << false;
         QTest::newRow("destination keeps whole seconds")
-            << size << t - t % kSecond << false << true;
-        QTest::newRow("destination keeps microseconds") << size << t - t % 1000 << false << true;
+            << size << t - t % kSecond << false << mode << true;
+        QTest::newRow("destination keeps 10 ms")
+            << size << t - t % 10'000'000 << false << mode << true;
+        QTest::newRow("destination keeps microseconds")
+            << size << t - t % 1000 << false << mode << true;
         QTest::newRow("a second older on a fine destination")
-            << size << t - kSecond << false << false;
-        QTest::newRow("FAT rounds down 1.9 s") << size << t - 19 * kSecond / 10 << true << true;
-        QTest::newRow("FAT copy newer by 1 s") << size << t + kSecond << true << true;
-        QTest::newRow("FAT 2 s apart") << size << t - 2 * kSecond << true << false;
-        QTest::newRow("FAT size differs") << size - 1 << t << true << false;
+            << size << t - kSecond << false << mode << false;
+        QTest::newRow("bits differ") << size << t << false << 0600u << false;
+        QTest::newRow("FAT rounds down 1.9 s")
+            << size << t - 19 * kSecond / 10 << true << mode << true;
+        QTest::newRow("FAT copy newer by 1 s") << size << t + kSecond << true << mode << true;
+        QTest::newRow("FAT 2 s apart") << size << t - 2 * kSecond << true << mode << false;
+        QTest::newRow("FAT size differs") << size - 1 << t << true << mode << false;
+        // FAT keeps no bits: those the mount gives are no change.
+        QTest::newRow("FAT bits differ") << size << t << true << 0755u << true;
     }
     void sameStampAsTheDestinationKeepsTimes()
     {
         QFETCH(qint64, copySize);
         QFETCH(qint64, copyTime);
         QFETCH(bool, twoSeconds);
+        QFETCH(uint, copyMode);
         QFETCH(bool, same);
-        const TimeGrain grain = twoSeconds ? TimeGrain::TwoSeconds : TimeGrain::Fine;
-        QCOMPARE(sameStamp(fileStat(5, kSourceTime), fileStat(copySize, copyTime), grain), same);
+        const StampRules rules = twoSeconds ? StampRules{TimeGrain::TwoSeconds, false}
+                                            : StampRules{TimeGrain::Fine, true};
+        QCOMPARE(sameStamp(fileStat(5, kSourceTime), fileStat(copySize, copyTime, copyMode), rules),
+                 same);
         // A link never stands for a file of the same size and time.
         struct stat link = fileStat(copySize, copyTime);
         link.st_mode = S_IFLNK | 0777;
-        QVERIFY(!sameStamp(fileStat(5, kSourceTime), link, grain));
+        QVERIFY(!sameStamp(fileStat(5, kSourceTime), link, rules));
     }
 
     void whatTheCopyDoes_data()
@@ -160,32 +174,38 @@ private slots:
         QTest::addColumn<bool>("onlyChanged");
         QTest::addColumn<QByteArray>("target"); // empty: no copy there yet
         QTest::addColumn<qint64>("targetTime");
+        QTest::addColumn<uint>("targetMode");
         QTest::addColumn<bool>("copied");
-        // The source holds "abcd"; a target that is left alone keeps its own
-        // bytes, which only a copy would replace.
+        // The source holds "abcd" with bits 0640; a target that is left alone
+        // keeps its own bytes, which only a copy would replace.
         const qint64 t = kSourceTime;
-        QTest::newRow("unchanged") << true << QByteArray("WXYZ") << t << false;
-        QTest::newRow("size differs") << true << QByteArray("abc") << t << true;
+        const uint mode = 0640;
+        QTest::newRow("unchanged") << true << QByteArray("WXYZ") << t << mode << false;
+        QTest::newRow("size differs") << true << QByteArray("abc") << t << mode << true;
         QTest::newRow("time differs by a microsecond")
-            << true << QByteArray("WXYZ") << t + 1000 << true;
-        QTest::newRow("target missing") << true << QByteArray() << t << true;
-        QTest::newRow("target newer") << true << QByteArray("WXYZ") << t + 3600 * kSecond << true;
+            << true << QByteArray("WXYZ") << t + 1000 << mode << true;
+        QTest::newRow("bits differ") << true << QByteArray("WXYZ") << t << 0644u << true;
+        QTest::newRow("target missing") << true << QByteArray() << t << mode << true;
+        QTest::newRow("target newer")
+            << true << QByteArray("WXYZ") << t + 3600 * kSecond << mode << true;
         QTest::newRow("every file: unchanged is copied too")
-            << false << QByteArray("WXYZ") << t << true;
+            << false << QByteArray("WXYZ") << t << mode << true;
     }
     void whatTheCopyDoes()
     {
         QFETCH(bool, onlyChanged);
         QFETCH(QByteArray, target);
         QFETCH(qint64, targetTime);
+        QFETCH(uint, targetMode);
         QFETCH(bool, copied);
         QVERIFY(writeTestFile(src(QStringLiteral("data.txt")), "abcd"));
+        QVERIFY(::chmod(QFile::encodeName(src(QStringLiteral("data.txt"))).constData(), 0640) == 0);
         QVERIFY(setModified(src(QStringLiteral("data.txt")), kSourceTime));
         const QString destination = version(QStringLiteral("dst"));
         const QString copyPath = copyIn(destination, QStringLiteral("data.txt"));
         if (!target.isEmpty()) {
             QVERIFY(writeTestFile(copyPath, target));
-            QVERIFY(::chmod(QFile::encodeName(copyPath).constData(), 0600) == 0);
+            QVERIFY(::chmod(QFile::encodeName(copyPath).constData(), targetMode) == 0);
             QVERIFY(setModified(copyPath, targetTime));
         }
         const EngineContext ctx = copy(destination, onlyChanged);
@@ -195,8 +215,7 @@ private slots:
         QCOMPARE(readTestFile(copyPath), copied ? QByteArray("abcd") : target);
         // A copy gets the source's time and bits; a copy left alone keeps its own.
         QCOMPARE(modifiedOf(copyPath), copied ? kSourceTime : targetTime);
-        QCOMPARE(statOf(copyPath).st_mode & 0777,
-                 copied ? statOf(src(QStringLiteral("data.txt"))).st_mode & 0777 : 0600);
+        QCOMPARE(statOf(copyPath).st_mode & 0777, copied ? 0640u : targetMode);
         QVERIFY(warnings().isEmpty());
         QCOMPARE(m_feedback.lastFiles, 1);
     }
@@ -268,6 +287,70 @@ private slots:
         QVERIFY(warnings().isEmpty());
     }
 
+    // A change of bits alone reaches the copy; a copy linked with an earlier
+    // version gets an inode of its own, so that version keeps its bits.
+    void bitsAloneChangedReachTheCopyAndNoOtherVersion()
+    {
+        QVERIFY(writeTestFile(src(QStringLiteral("a.txt")), "alpha"));
+        QVERIFY(::chmod(QFile::encodeName(src(QStringLiteral("a.txt"))).constData(), 0644) == 0);
+        const QString monday = version(QStringLiteral("bk_Monday"));
+        const QString tuesday = version(QStringLiteral("bk_Tuesday"));
+        QCOMPARE(copy(monday, true).filesDone, 1);
+        QCOMPARE(copy(tuesday, true, monday).filesUnchanged, 1);
+        const QString mondayCopy = copyIn(monday, QStringLiteral("a.txt"));
+        const QString tuesdayCopy = copyIn(tuesday, QStringLiteral("a.txt"));
+        QCOMPARE(statOf(tuesdayCopy).st_ino, statOf(mondayCopy).st_ino);
+
+        QVERIFY(::chmod(QFile::encodeName(src(QStringLiteral("a.txt"))).constData(), 0600) == 0);
+        const EngineContext changed = copy(tuesday, true, monday);
+        QCOMPARE(changed.filesDone, 1);
+        QCOMPARE(statOf(tuesdayCopy).st_mode & 0777, 0600u);
+        QCOMPARE(statOf(mondayCopy).st_mode & 0777, 0644u);
+        QVERIFY(statOf(tuesdayCopy).st_ino != statOf(mondayCopy).st_ino);
+        // Without versions too, and once only.
+        QCOMPARE(copy(monday, true).filesDone, 1);
+        QCOMPARE(statOf(mondayCopy).st_mode & 0777, 0600u);
+        QCOMPARE(copy(monday, true).filesUnchanged, 1);
+        QVERIFY(warnings().isEmpty());
+    }
+
+    // A source that changed kind is copied as it is now; the earlier version
+    // keeps what it had, and the check foresees it.
+    void aSourceThatChangedKindIsCopiedAsItIsNow()
+    {
+        QVERIFY(writeTestFile(src(QStringLiteral("a.txt")), "alpha"));
+        QVERIFY(writeTestFile(src(QStringLiteral("deep/b.txt")), "beta"));
+        const QString monday = version(QStringLiteral("bk_Monday"));
+        const QString tuesday = version(QStringLiteral("bk_Tuesday"));
+        QCOMPARE(copy(monday, true).filesDone, 2);
+        QCOMPARE(copy(tuesday, true, monday).filesUnchanged, 2);
+
+        QVERIFY(QFile::remove(src(QStringLiteral("a.txt"))));
+        QVERIFY(writeTestFile(src(QStringLiteral("a.txt/c.txt")), "gamma"));
+        QVERIFY(QDir(src(QStringLiteral("deep"))).removeRecursively());
+        QVERIFY(writeTestFile(src(QStringLiteral("deep")), "a file now"));
+        const QString folder = MirrorFolder(src(QStringLiteral("a.txt")));
+        CopyLookup lookup(tuesday, monday);
+        QCOMPARE(lookup.need(src(QStringLiteral("deep")), false, folder, QStringLiteral("deep")),
+                 CopyNeed::Copy);
+        QCOMPARE(lookup.copySize(folder, QStringLiteral("deep")), 0);
+        QCOMPARE(lookup.need(src(QStringLiteral("a.txt/c.txt")), false,
+                             folder + QStringLiteral("a.txt/"), QStringLiteral("c.txt")),
+                 CopyNeed::Copy);
+        QCOMPARE(lookup.replaced(),
+                 (QStringList{folder + QStringLiteral("a.txt (a file where a folder belongs)"),
+                              folder + QStringLiteral("deep (a folder where a file belongs)")}));
+
+        const EngineContext changed = copy(tuesday, true, monday);
+        QCOMPARE(changed.filesDone, 2);
+        QVERIFY(warnings().isEmpty());
+        QCOMPARE(readTestFile(copyIn(tuesday, QStringLiteral("a.txt/c.txt"))), QByteArray("gamma"));
+        QCOMPARE(readTestFile(copyIn(tuesday, QStringLiteral("deep"))), QByteArray("a file now"));
+        QCOMPARE(readTestFile(copyIn(monday, QStringLiteral("a.txt"))), QByteArray("alpha"));
+        QCOMPARE(readTestFile(copyIn(monday, QStringLiteral("deep/b.txt"))), QByteArray("beta"));
+        QCOMPARE(copy(tuesday, true, monday).filesUnchanged, 2);
+    }
+
     void everyFileCopiesEvenWithAnEarlierVersion()
     {
         QVERIFY(writeTestFile(src(QStringLiteral("a.txt")), "alpha"));
@@ -298,21 +381,21 @@ private slots:
         QVERIFY(writeTestFile(src(QStringLiteral("a.txt")), "alpha"));
         QVERIFY(writeTestFile(src(QStringLiteral("b.txt")), "beta"));
         const QString monday = version(QStringLiteral("bk_Monday"));
+        const QString tuesday = version(QStringLiteral("bk_Tuesday"));
         copy(monday, true);
         QVERIFY(writeTestFile(src(QStringLiteral("b.txt")), "beta 2"));
-        // The folders that hold the copies of the source's files.
-        const QString mondayFolder = monday + QStringLiteral("/Root") + src() + QLatin1Char('/');
-        const QString tuesdayFolder = version(QStringLiteral("bk_Tuesday")) +
-                                      QStringLiteral("/Root") + src() + QLatin1Char('/');
-        const auto need = [&](const char* name, const QString& folder, const QString& earlier) {
-            return copyNeedOf(src(QLatin1String(name)), false, folder, QLatin1String(name),
-                              earlier);
+        // The folder that holds the copies of the source's files, below a destination.
+        const QString folder = MirrorFolder(src(QStringLiteral("a.txt")));
+        const auto need = [&](const char* name, const QString& destination,
+                              const QString& earlier) {
+            return CopyLookup(destination, earlier)
+                .need(src(QLatin1String(name)), false, folder, QLatin1String(name));
         };
-        QCOMPARE(need("a.txt", mondayFolder, QString()), CopyNeed::Unchanged);
-        QCOMPARE(need("b.txt", mondayFolder, QString()), CopyNeed::Copy);
-        QCOMPARE(need("a.txt", tuesdayFolder, mondayFolder), CopyNeed::Link);
-        QCOMPARE(need("b.txt", tuesdayFolder, mondayFolder), CopyNeed::Copy);
-        QCOMPARE(need("a.txt", tuesdayFolder, QString()), CopyNeed::Copy);
+        QCOMPARE(need("a.txt", monday, QString()), CopyNeed::Unchanged);
+        QCOMPARE(need("b.txt", monday, QString()), CopyNeed::Copy);
+        QCOMPARE(need("a.txt", tuesday, monday), CopyNeed::Link);
+        QCOMPARE(need("b.txt", tuesday, monday), CopyNeed::Copy);
+        QCOMPARE(need("a.txt", tuesday, QString()), CopyNeed::Copy);
     }
 };
 
