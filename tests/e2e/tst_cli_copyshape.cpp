@@ -107,24 +107,31 @@ private:
     QString mirror() const { return bk() + "/Root" + src(); }
     QString elsewhere() const { return m_temp->filePath("elsewhere"); }
 
-    QStringList logged(const QString& level) const
+    // The job's log, read once: its lines of each level ("warning", "error").
+    struct Log
     {
-        QStringList messages;
-        for (const QString& line : cli({"log", "J"}).out.split('\n', Qt::SkipEmptyParts)) {
-            if (line.section('\t', 1, 1) == level)
-                messages << line.section('\t', 2);
+        QStringList lines;
+
+        QStringList of(const QString& level) const
+        {
+            QStringList messages;
+            for (const QString& line : lines) {
+                if (line.section('\t', 1, 1) == level)
+                    messages << line.section('\t', 2);
+            }
+            return messages;
         }
-        return messages;
-    }
-    QString lastSummary() const
-    {
-        const QStringList lines = logged("information").filter("Run summary: ");
-        return lines.isEmpty() ? QString() : lines.last().section("Run summary: ", 1);
-    }
+        QString lastSummary() const
+        {
+            const QStringList summaries = of("information").filter("Run summary: ");
+            return summaries.isEmpty() ? QString() : summaries.last().section("Run summary: ", 1);
+        }
+    };
+    Log log() const { return {cli({"log", "J"}).out.split('\n', Qt::SkipEmptyParts)}; }
 
     // Checks, then runs: both leave everything outside the destination as it
     // was, end with the same status, and the run logs what check said.
-    void checkThenRun(const QString& destination, int status, CliRun& check)
+    void checkThenRun(int status, CliRun& check)
     {
         const QStringList skipped{bk(), home(), m_temp->filePath("config")};
         const QStringList before = snapshot(m_temp->path(), skipped);
@@ -133,10 +140,12 @@ private:
         const CliRun run = cli({"run", "J"});
         QCOMPARE(run.exitCode, status);
         QCOMPARE(snapshot(m_temp->path(), skipped), before);
-        QCOMPARE(logged("warning"), linesAfter(check.out, "warning: "));
-        QCOMPARE(logged("error"), linesAfter(check.out, "error: "));
-        Q_UNUSED(destination);
+        m_log = log();
+        QCOMPARE(m_log.of("warning"), linesAfter(check.out, "warning: "));
+        QCOMPARE(m_log.of("error"), linesAfter(check.out, "error: "));
     }
+
+    Log m_log; // as the last run left it
 
 private slots:
     void init()
@@ -214,7 +223,7 @@ private slots:
         }
 
         CliRun check;
-        checkThenRun(bk(), 0, check);
+        checkThenRun(0, check);
         if (QTest::currentTestFailed())
             return;
         const QStringList lines = check.out.split('\n');
@@ -223,7 +232,7 @@ private slots:
         replaced.replace('@', src());
         QCOMPARE(linesAfter(check.out, "  replaced in the copy: "),
                  replaced.isEmpty() ? QStringList() : QStringList{replaced});
-        QCOMPARE(lastSummary().section("; took", 0, 0), "done; " + summary);
+        QCOMPARE(m_log.lastSummary().section("; took", 0, 0), "done; " + summary);
         // The copy is the source, bits too, and a check now finds nothing to do.
         QCOMPARE(contentsOf(mirror()), contentsOf(src()));
         QCOMPARE(modeOf(mirror() + "/deep"), modeOf(src() + "/deep"));
@@ -255,15 +264,15 @@ private slots:
         QVERIFY(QFile::link(m_temp->filePath("nowhere"), bk()));
         QVERIFY(writeTestFile(home() + "/J.mvj", copyJob(destination, src())));
         CliRun check;
-        checkThenRun(destination, 2, check);
+        checkThenRun(2, check);
         if (QTest::currentTestFailed())
             return;
         const QString failure =
             "The destination failed during the backup: " + QDir::cleanPath(destination) +
             "/=" + cause;
-        QCOMPARE(logged("error"), QStringList{failure});
+        QCOMPARE(m_log.of("error"), QStringList{failure});
         QVERIFY(!QFileInfo::exists(m_temp->filePath("nowhere")));
-        QVERIFY(lastSummary().startsWith("failed"));
+        QVERIFY(m_log.lastSummary().startsWith("failed"));
     }
 
     // A FAT medium mounted through FUSE keeps times to 2 seconds: its copies of
@@ -289,15 +298,16 @@ private slots:
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         }
         QCOMPARE(cli({"run", "J"}).exitCode, 0);
-        QVERIFY2(lastSummary().startsWith("done; saved 42 files"), qPrintable(lastSummary()));
+        QVERIFY2(log().lastSummary().startsWith("done; saved 42 files"),
+                 qPrintable(log().lastSummary()));
 
         const CliRun check = cli({"check", "J"});
         QVERIFY2(check.out.split('\n').contains("source 0 (folder) " + src() +
                                                 ": 0 file(s), 0 Bytes; 42 unchanged"),
                  qPrintable(check.out));
         QCOMPARE(cli({"run", "J"}).exitCode, 0);
-        QVERIFY2(lastSummary().startsWith("done; saved 0 files (0 Bytes); 42 unchanged"),
-                 qPrintable(lastSummary()));
+        QVERIFY2(log().lastSummary().startsWith("done; saved 0 files (0 Bytes); 42 unchanged"),
+                 qPrintable(log().lastSummary()));
     }
 };
 
