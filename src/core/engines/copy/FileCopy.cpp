@@ -7,6 +7,7 @@
 #include "core/platform/SystemError.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
@@ -326,9 +327,24 @@ FileCopyResult FileCopier::copyAside(int from, const struct stat& info, int dirF
 
 void FileCopier::nameWaiting(std::vector<FileCopyResult>* results)
 {
-    // Started on their way to the disk as each was written, flushed here together.
-    for (Waiting& waiting : m_waiting) {
-        int error = ::fdatasync(waiting.fd.get()) == 0 ? 0 : errno;
+    if (m_waiting.empty())
+        return;
+    // Each copy's bytes went on their way to the disk as it was written: they
+    // are waited for, then one flush of the last copy commits what names them
+    // all (the journal commits in order) and empties the disk's cache, instead
+    // of one flush a copy.
+    std::vector<int> errors(m_waiting.size(), 0);
+    constexpr unsigned kWaitWritten =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    for (std::size_t i = 0; i + 1 < m_waiting.size(); ++i) {
+        if (::sync_file_range(m_waiting[i].fd.get(), 0, 0, kWaitWritten) != 0)
+            errors[i] = errno;
+    }
+    if (::fdatasync(m_waiting.back().fd.get()) != 0)
+        std::fill(errors.begin(), errors.end(), errno);
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        Waiting& waiting = m_waiting[i];
+        int error = errors[i];
         if (::close(waiting.fd.release()) != 0 && error == 0)
             error = errno;
         if (error == 0)
