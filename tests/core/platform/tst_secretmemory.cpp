@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "core/alerts/AlertSettings.h"
+#include "core/engines/copy/DestinationRoot.h"
 #include "core/engines/copy/FileCopy.h"
 #include "core/jobs/JobFile.h"
 #include "core/platform/SecretMemory.h"
@@ -89,11 +90,14 @@ private slots:
         writeTestFile(m_dir.filePath(QStringLiteral("src/big")), QByteArray(4096, 'b'));
         const int after = dumpableAfter([&] {
             keepSecretsOutOfDumps();
+            const OpenedDestination destination =
+                openDestination(m_dir.filePath(QStringLiteral("dst")));
             FileCopier copier;
+            copier.setPlace({destination.fd.get()});
             copier.setAsideFrom(0);
             return copier
-                .copyFile(m_dir.filePath(QStringLiteral("src/big")),
-                          m_dir.filePath(QStringLiteral("dst")), QStringLiteral("big"), false)
+                .copyFile(m_dir.filePath(QStringLiteral("src/big")), QString(),
+                          QStringLiteral("big"), false)
                 .ok();
         });
         QCOMPARE(after, 0);
