@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 using namespace mirtavel;
@@ -88,8 +89,8 @@ int main(int argc, char* argv[])
     SystemParts system(folder.path, settings.folder());
     const RuntimeParts parts = system.parts();
     SystemDialogs dialogs;
-    // After the parts its tasks use, before the windows: on quit the windows go
-    // first, then the tasks are stopped and waited for, within a bound.
+    // Before the windows: on quit the windows go first, then the tasks are
+    // stopped and waited for, within a bound.
     BackgroundTasks tasks;
     GuiRuntime runtime(parts, timerTickers());
     AutoStart autoStart(settings, AutoStart::defaultConfigHome());
@@ -109,5 +110,13 @@ int main(int argc, char* argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &QWidget::close);
     window.startUp();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A task that did not stop within its bound would have the process's
+    // statics torn down under it by a normal exit: the process ends without
+    // running them.
+    if (!tasks.finish(BackgroundTasks::kQuitBound)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -2,6 +2,7 @@
 
 #include "core/schedule/Scheduler.h"
 #include "gui/widgets/Captions.h"
+#include "gui/widgets/OwnerThread.h"
 #include "gui/widgets/WindowTexts.h"
 
 #include <QDeadlineTimer>
@@ -36,6 +37,7 @@ GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, 
 
 GuiRuntime::~GuiRuntime()
 {
+    Q_ASSERT(onOwnerThread(this));
     m_feedback.requestStop();
     m_prompt->cancelShown();
     m_thread.quit();
@@ -48,6 +50,7 @@ GuiRuntime::~GuiRuntime()
 
 void GuiRuntime::start()
 {
+    Q_ASSERT(onOwnerThread(this));
     if (m_stopping)
         return;
     m_schedulerOn = true;
@@ -68,6 +71,7 @@ QStringList GuiRuntime::waitingStarts() const
 
 void GuiRuntime::startNow(const QString& nome)
 {
+    Q_ASSERT(onOwnerThread(this));
     if (m_stopping || nome.isEmpty())
         return;
     if (std::find(m_waiting.begin(), m_waiting.end(), nome) == m_waiting.end())
@@ -81,6 +85,7 @@ void GuiRuntime::startNow(const QString& nome)
 
 void GuiRuntime::scanTick()
 {
+    Q_ASSERT(onOwnerThread(this));
     // The next tick is timed from the end of this scan, or of this skip.
     m_scanTicker->stop();
     if (!m_schedulerOn || m_stopping)
@@ -140,6 +145,7 @@ void GuiRuntime::runEnded()
 
 void GuiRuntime::stop(std::function<void()> done)
 {
+    Q_ASSERT(onOwnerThread(this));
     m_stopping = true;
     m_schedulerOn = false;
     m_scanTicker->stop();
