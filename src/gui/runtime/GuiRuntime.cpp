@@ -5,7 +5,6 @@
 #include "gui/widgets/OwnerThread.h"
 #include "gui/widgets/WindowTexts.h"
 
-#include <QDeadlineTimer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,10 +12,6 @@ namespace mirtavel::gui {
 
 namespace {
 constexpr int kActiveText = 128;
-// A run asked to stop ends at its next file or piece; one that does not within
-// this long (a hung network destination) is left to the system. Every file it
-// writes is written aside, so ending the process leaves no torn copy behind.
-constexpr int kRunStopBoundMs = 15000;
 } // namespace
 
 GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, QObject* parent)
@@ -24,6 +19,7 @@ GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, 
       m_prompt(std::make_unique<WindowShutdownPrompt>(
           tickers, [this] { return m_feedback.stopRequested(); })),
       m_scanTicker(tickers(Scheduler::kScanIntervalMs)),
+      m_stopTicker(tickers(int(kRunStopBound.count()))), m_stopDeadline(QDeadlineTimer::Forever),
       m_worker(new RunWorker(parts, m_feedback, *m_prompt))
 {
     m_thread.setObjectName(QStringLiteral("mirtavel-runs"));
@@ -32,6 +28,7 @@ GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, 
     connect(m_worker, &RunWorker::scanned, this, &GuiRuntime::onScanned);
     connect(m_worker, &RunWorker::started, this, &GuiRuntime::onStarted);
     connect(m_scanTicker.get(), &Ticker::ticked, this, &GuiRuntime::scanTick);
+    connect(m_stopTicker.get(), &Ticker::ticked, this, &GuiRuntime::stopBoundPassed);
     m_thread.start();
 }
 
@@ -41,9 +38,13 @@ GuiRuntime::~GuiRuntime()
     m_feedback.requestStop();
     m_prompt->cancelShown();
     m_thread.quit();
-    if (!m_thread.wait(QDeadlineTimer(kRunStopBoundMs))) {
-        qCritical("mirtavel: the run in progress did not stop within %d s; quitting without it",
-                  kRunStopBoundMs / 1000);
+    // The bound counts from the first stop; an idle thread still gets a moment to end.
+    QDeadlineTimer deadline = m_stopping ? m_stopDeadline : QDeadlineTimer(kRunStopBound);
+    if (deadline.remainingTimeAsDuration() < kThreadEndGrace)
+        deadline = QDeadlineTimer(kThreadEndGrace);
+    if (!m_thread.wait(deadline)) {
+        qCritical("mirtavel: the run in progress did not stop within %lld s; quitting without it",
+                  static_cast<long long>(kRunStopBound.count() / 1000));
         std::_Exit(EXIT_SUCCESS);
     }
 }
@@ -132,10 +133,8 @@ void GuiRuntime::runEnded()
 {
     m_busy = false;
     if (m_stopping) {
-        auto callbacks = std::move(m_whenStopped);
-        m_whenStopped.clear();
-        for (auto& done : callbacks)
-            done();
+        m_stopTicker->stop();
+        callWhenStopped();
         return;
     }
     dispatch();
@@ -143,9 +142,33 @@ void GuiRuntime::runEnded()
         emit idle();
 }
 
+void GuiRuntime::callWhenStopped()
+{
+    auto callbacks = std::move(m_whenStopped);
+    m_whenStopped.clear();
+    for (auto& done : callbacks)
+        done();
+}
+
+void GuiRuntime::stopBoundPassed()
+{
+    m_stopTicker->stop();
+    if (!m_busy)
+        return;
+    qWarning("mirtavel: the run in progress did not stop within %lld s; ending without it",
+             static_cast<long long>(kRunStopBound.count() / 1000));
+    m_runLeftBehind = true;
+    callWhenStopped();
+}
+
 void GuiRuntime::stop(std::function<void()> done)
 {
     Q_ASSERT(onOwnerThread(this));
+    if (!m_stopping) {
+        m_stopDeadline = QDeadlineTimer(kRunStopBound);
+        if (m_busy)
+            m_stopTicker->start();
+    }
     m_stopping = true;
     m_schedulerOn = false;
     m_scanTicker->stop();
@@ -154,7 +177,7 @@ void GuiRuntime::stop(std::function<void()> done)
     m_prompt->cancelShown();
     if (!done)
         return;
-    if (m_busy)
+    if (m_busy && !m_runLeftBehind)
         m_whenStopped.push_back(std::move(done));
     else
         done();
