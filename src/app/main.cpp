@@ -2,6 +2,7 @@
 #include "core/jobs/JobFile.h"
 #include "core/platform/BuildFolder.h"
 #include "core/platform/ProgramFolder.h"
+#include "core/platform/QuitDeadline.h"
 #include "core/settings/AutoStart.h"
 #include "core/settings/SettingsStore.h"
 #include "gui/editor/EditorPlatform.h"
@@ -18,12 +19,18 @@
 #include <QCommandLineParser>
 #include <QSystemTrayIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 using namespace mirtavel;
 using namespace mirtavel::gui;
 
 namespace {
+
+// The closing steps end within the deadline of a quit signal, with room to spare.
+static_assert(GuiRuntime::kRunStopBound + GuiRuntime::kThreadEndGrace +
+                  BackgroundTasks::kQuitBound + std::chrono::seconds(1) <=
+              QuitDeadline::kBound);
 
 struct Options
 {
@@ -71,6 +78,9 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("mirtavel"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Icons::program());
+    // From the start: a signal that comes while the program starts up is
+    // heard by the first event loop, the language question's included.
+    QuitSignals quitSignals;
 
     const Options options = parseOptions(app);
     const ProgramFolderResult folder = resolveProgramFolder(options.home);
@@ -88,8 +98,8 @@ int main(int argc, char* argv[])
     SystemParts system(folder.path, settings.folder());
     const RuntimeParts parts = system.parts();
     SystemDialogs dialogs;
-    // After the parts its tasks use, before the windows: on quit the windows go
-    // first, then the tasks are stopped and waited for, within a bound.
+    // Before the windows: on quit the windows go first, then the tasks are
+    // stopped and waited for, within a bound.
     BackgroundTasks tasks;
     GuiRuntime runtime(parts, timerTickers());
     AutoStart autoStart(settings, AutoStart::defaultConfigHome());
@@ -103,11 +113,26 @@ int main(int argc, char* argv[])
         editorPlatform};
 
     MainWindow window(services);
-    QObject::connect(&window, &MainWindow::programEnds, &app, &QCoreApplication::quit);
+    // The end may come before the main event loop runs (told to quit while
+    // the language question was up): then it is not started at all.
+    bool ended = false;
+    QObject::connect(&window, &MainWindow::programEnds, &app, [&ended] {
+        ended = true;
+        // Leaves every event loop, a modal dialog's too, and makes any later
+        // one return at once; quit() would do nothing outside exec().
+        QCoreApplication::exit(0);
+    });
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
                      &MainWindow::bringForward);
-    QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &QWidget::close);
     window.startUp();
-    return QApplication::exec();
+    const int status = ended ? 0 : QApplication::exec();
+    // A task that did not stop within its bound would have the process's
+    // statics torn down under it by a normal exit: the process ends without
+    // running them.
+    if (!tasks.finish(BackgroundTasks::kQuitBound)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -8,7 +8,10 @@
 #include <QByteArrayList>
 #include <QList>
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace mirtavel {
 
@@ -76,6 +79,48 @@ public:
         messages << message;
         return QString();
     }
+};
+
+// A server that holds every message until the test lets it go, deaf to any
+// stop asked meanwhile (a call that hangs): send() says it has begun, then
+// waits for release() before it takes the message.
+class HeldTransport final : public MailTransport
+{
+public:
+    QString send(const SmtpRequest&, const QByteArray& message) override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_begun;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+        messages << message;
+        return QString();
+    }
+
+    // Waits until `count` messages have begun; false after `timeout`.
+    bool waitBegun(int count, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_begun >= count; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    QByteArrayList taken()
+    {
+        std::lock_guard lock(m_mutex);
+        return messages;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_begun = 0;
+    bool m_released = false;
+    QByteArrayList messages;
 };
 
 // Records the commands it is asked to run or start; starts none.

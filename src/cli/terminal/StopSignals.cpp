@@ -14,10 +14,11 @@ namespace {
 std::atomic<bool> g_stop{false};
 int g_wakeFds[2] = {-1, -1};
 
-extern "C" void onStopSignal(int)
+extern "C" void onStopSignal(int signalNumber)
 {
     g_stop.store(true);
     const int saved = errno;
+    QuitDeadline::arm(signalNumber);
     if (g_wakeFds[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(g_wakeFds[1], &byte, 1);
@@ -27,7 +28,7 @@ extern "C" void onStopSignal(int)
 
 } // namespace
 
-StopSignals::StopSignals()
+StopSignals::StopSignals(std::chrono::seconds quitBound) : m_deadline(quitBound)
 {
     if (::pipe2(g_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wakeFds[0] = g_wakeFds[1] = -1;
@@ -57,9 +58,9 @@ bool StopSignals::requested()
     return g_stop.load();
 }
 
-void StopSignals::request()
+void StopSignals::request(int signalNumber)
 {
-    onStopSignal(0);
+    onStopSignal(signalNumber);
 }
 
 bool StopSignals::wait(int seconds) const

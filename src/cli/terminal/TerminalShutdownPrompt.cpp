@@ -15,9 +15,9 @@ namespace {
 
 volatile std::sig_atomic_t g_cancelSignal = 0;
 
-extern "C" void onCancelSignal(int)
+extern "C" void onCancelSignal(int signalNumber)
 {
-    g_cancelSignal = 1;
+    g_cancelSignal = signalNumber;
 }
 
 // Ctrl+C and SIGTERM cancel the countdown instead of ending the program while
@@ -28,7 +28,7 @@ class CancelSignals
 public:
     CancelSignals()
     {
-        g_cancelSignal = StopSignals::requested() ? 1 : 0;
+        g_cancelSignal = StopSignals::requested() ? SIGTERM : 0;
         struct sigaction action = {};
         action.sa_handler = onCancelSignal;
         sigemptyset(&action.sa_mask);
@@ -40,7 +40,7 @@ public:
         sigaction(SIGINT, &m_savedInt, nullptr);
         sigaction(SIGTERM, &m_savedTerm, nullptr);
         if (g_cancelSignal)
-            StopSignals::request();
+            StopSignals::request(g_cancelSignal);
     }
     CancelSignals(const CancelSignals&) = delete;
     CancelSignals& operator=(const CancelSignals&) = delete;

@@ -174,11 +174,15 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
 
 void IniDocument::removeKey(const QString& section, const QString& key)
 {
-    if (const Section* found = findFoldedSection(foldName(section))) {
-        if (const int index = found->keys.value(foldName(key), -1); index >= 0) {
-            m_lines.removeAt(index);
-            reindex();
-        }
+    // A duplicate left behind would be read in the removed line's place.
+    const QString foldedSection = foldName(section);
+    const QString foldedKey = foldName(key);
+    while (const Section* found = findFoldedSection(foldedSection)) {
+        const int index = found->keys.value(foldedKey, -1);
+        if (index < 0)
+            return;
+        m_lines.removeAt(index);
+        reindex();
     }
 }
 

@@ -31,6 +31,7 @@ public:
     // Replaces the value in place, or adds the key at the end of its section, or
     // adds the section at the end. The value must hold no line break.
     void setValue(const QString& section, const QString& key, const QString& value);
+    // Removes the key's line and any duplicates of it in the section read.
     void removeKey(const QString& section, const QString& key);
 
     QStringList sections() const;

@@ -150,6 +150,10 @@ void MainWindow::startUp()
         LanguageDialog dialog(m_services.settings, m_services.tickers(1000));
         dialog.exec();
     }
+    // Told to end while the question was up: nothing more starts.
+    if (m_ending)
+        return;
+    m_started = true;
     m_actions->markLanguage(defaultLang() != kPortuguese);
     followLanguageInQt(defaultLang());
     NomeiaMenus();
@@ -344,8 +348,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (m_ending)
         return;
-    m_grid->storeView();
-    m_grid->storeWidths();
+    // A grid never shown has no layout of the user's to keep.
+    if (m_started) {
+        m_grid->storeView();
+        m_grid->storeWidths();
+    }
     endProgram();
 }
 
@@ -358,6 +365,8 @@ void MainWindow::endProgram()
     hide();
     if (m_help)
         m_help->close();
+    if (m_logViewer)
+        m_logViewer->close();
     m_services.runtime.stop([this] { emit programEnds(); });
 }
 

@@ -70,7 +70,9 @@ public:
     QString logPathOf(const QString& nome) const;
 
 signals:
-    // Both exit paths end here, once no run is in progress any more.
+    // Both exit paths end here, once no run is in progress any more (or the
+    // one in progress was left behind at its stop bound); maybe during
+    // startUp(), when told to end while the language question was up.
     void programEnds();
 
 protected:
@@ -97,6 +99,7 @@ private:
     QString m_helpFile;
     QString m_title;
     QString m_jobInHand;
+    bool m_started = false; // start-up went past the language question
     bool m_ending = false;
 };
 

@@ -7,6 +7,7 @@
 #include "gui/restore/ArchiveEntryModel.h"
 #include "gui/restore/JobArchives.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/OwnerThread.h"
 #include "gui/widgets/ReportList.h"
 #include "gui/widgets/WindowLayout.h"
 
@@ -436,6 +437,7 @@ void FrmRestaura::closeArchive()
 
 void FrmRestaura::startTask(RestoreRequest request)
 {
+    Q_ASSERT(onOwnerThread(this) && !m_worker);
     m_request = std::move(request);
     m_result = {};
     m_cancelAsked = false;
@@ -445,7 +447,10 @@ void FrmRestaura::startTask(RestoreRequest request)
     m_progress->setVisible(true);
     m_cancel->setVisible(true);
 
+    // The task's request and result are the worker's until it has ended:
+    // finishTask() and stopWorker() wait for it before they touch them.
     m_worker = QThread::create([this] {
+        Q_ASSERT(!onOwnerThread(this));
         RestoreHooks hooks;
         hooks.progress = [this](const RestoreProgress& done) {
             m_progressSteps = progressSteps(done);
@@ -469,6 +474,7 @@ void FrmRestaura::showProgress()
 
 void FrmRestaura::finishTask()
 {
+    Q_ASSERT(onOwnerThread(this));
     if (!m_worker)
         return;
     m_worker->wait();
@@ -509,6 +515,7 @@ void FrmRestaura::finishTask()
 
 void FrmRestaura::stopWorker()
 {
+    Q_ASSERT(onOwnerThread(this));
     if (!m_worker)
         return;
     m_cancelAsked = true;

@@ -2,9 +2,9 @@
 
 #include "core/schedule/Scheduler.h"
 #include "gui/widgets/Captions.h"
+#include "gui/widgets/OwnerThread.h"
 #include "gui/widgets/WindowTexts.h"
 
-#include <QDeadlineTimer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,10 +12,6 @@ namespace mirtavel::gui {
 
 namespace {
 constexpr int kActiveText = 128;
-// A run asked to stop ends at its next file or piece; one that does not within
-// this long (a hung network destination) is left to the system. Every file it
-// writes is written aside, so ending the process leaves no torn copy behind.
-constexpr int kRunStopBoundMs = 15000;
 } // namespace
 
 GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, QObject* parent)
@@ -23,6 +19,7 @@ GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, 
       m_prompt(std::make_unique<WindowShutdownPrompt>(
           tickers, [this] { return m_feedback.stopRequested(); })),
       m_scanTicker(tickers(Scheduler::kScanIntervalMs)),
+      m_stopTicker(tickers(int(kRunStopBound.count()))), m_stopDeadline(QDeadlineTimer::Forever),
       m_worker(new RunWorker(parts, m_feedback, *m_prompt))
 {
     m_thread.setObjectName(QStringLiteral("mirtavel-runs"));
@@ -31,23 +28,30 @@ GuiRuntime::GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, 
     connect(m_worker, &RunWorker::scanned, this, &GuiRuntime::onScanned);
     connect(m_worker, &RunWorker::started, this, &GuiRuntime::onStarted);
     connect(m_scanTicker.get(), &Ticker::ticked, this, &GuiRuntime::scanTick);
+    connect(m_stopTicker.get(), &Ticker::ticked, this, &GuiRuntime::stopBoundPassed);
     m_thread.start();
 }
 
 GuiRuntime::~GuiRuntime()
 {
+    Q_ASSERT(onOwnerThread(this));
     m_feedback.requestStop();
     m_prompt->cancelShown();
     m_thread.quit();
-    if (!m_thread.wait(QDeadlineTimer(kRunStopBoundMs))) {
-        qCritical("mirtavel: the run in progress did not stop within %d s; quitting without it",
-                  kRunStopBoundMs / 1000);
+    // The bound counts from the first stop; an idle thread still gets a moment to end.
+    QDeadlineTimer deadline = m_stopping ? m_stopDeadline : QDeadlineTimer(kRunStopBound);
+    if (deadline.remainingTimeAsDuration() < kThreadEndGrace)
+        deadline = QDeadlineTimer(kThreadEndGrace);
+    if (!m_thread.wait(deadline)) {
+        qCritical("mirtavel: the run in progress did not stop within %lld s; quitting without it",
+                  static_cast<long long>(kRunStopBound.count() / 1000));
         std::_Exit(EXIT_SUCCESS);
     }
 }
 
 void GuiRuntime::start()
 {
+    Q_ASSERT(onOwnerThread(this));
     if (m_stopping)
         return;
     m_schedulerOn = true;
@@ -68,6 +72,7 @@ QStringList GuiRuntime::waitingStarts() const
 
 void GuiRuntime::startNow(const QString& nome)
 {
+    Q_ASSERT(onOwnerThread(this));
     if (m_stopping || nome.isEmpty())
         return;
     if (std::find(m_waiting.begin(), m_waiting.end(), nome) == m_waiting.end())
@@ -81,6 +86,7 @@ void GuiRuntime::startNow(const QString& nome)
 
 void GuiRuntime::scanTick()
 {
+    Q_ASSERT(onOwnerThread(this));
     // The next tick is timed from the end of this scan, or of this skip.
     m_scanTicker->stop();
     if (!m_schedulerOn || m_stopping)
@@ -127,10 +133,8 @@ void GuiRuntime::runEnded()
 {
     m_busy = false;
     if (m_stopping) {
-        auto callbacks = std::move(m_whenStopped);
-        m_whenStopped.clear();
-        for (auto& done : callbacks)
-            done();
+        m_stopTicker->stop();
+        callWhenStopped();
         return;
     }
     dispatch();
@@ -138,8 +142,33 @@ void GuiRuntime::runEnded()
         emit idle();
 }
 
+void GuiRuntime::callWhenStopped()
+{
+    auto callbacks = std::move(m_whenStopped);
+    m_whenStopped.clear();
+    for (auto& done : callbacks)
+        done();
+}
+
+void GuiRuntime::stopBoundPassed()
+{
+    m_stopTicker->stop();
+    if (!m_busy)
+        return;
+    qWarning("mirtavel: the run in progress did not stop within %lld s; ending without it",
+             static_cast<long long>(kRunStopBound.count() / 1000));
+    m_runLeftBehind = true;
+    callWhenStopped();
+}
+
 void GuiRuntime::stop(std::function<void()> done)
 {
+    Q_ASSERT(onOwnerThread(this));
+    if (!m_stopping) {
+        m_stopDeadline = QDeadlineTimer(kRunStopBound);
+        if (m_busy)
+            m_stopTicker->start();
+    }
     m_stopping = true;
     m_schedulerOn = false;
     m_scanTicker->stop();
@@ -148,7 +177,7 @@ void GuiRuntime::stop(std::function<void()> done)
     m_prompt->cancelShown();
     if (!done)
         return;
-    if (m_busy)
+    if (m_busy && !m_runLeftBehind)
         m_whenStopped.push_back(std::move(done));
     else
         done();

@@ -6,9 +6,11 @@
 #include "gui/runtime/WindowShutdownPrompt.h"
 #include "gui/widgets/Ticker.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 #include <QThread>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +26,14 @@ class GuiRuntime final : public QObject
 {
     Q_OBJECT
 public:
+    // A run asked to stop ends at its next file or piece; one that does not
+    // within this long (a hung network destination) is left behind: the
+    // program ends without it. Every file a run writes is written aside, so
+    // that leaves no torn copy.
+    static constexpr std::chrono::milliseconds kRunStopBound{15000};
+    // What the worker thread is given beyond that to leave its event loop.
+    static constexpr std::chrono::milliseconds kThreadEndGrace{1000};
+
     GuiRuntime(const RuntimeParts& parts, const TickerFactory& tickers, QObject* parent = nullptr);
     ~GuiRuntime() override;
 
@@ -46,7 +56,8 @@ public:
 
     // Asks the run in progress to stop between two files, cancels a shutdown
     // countdown, drops waiting starts and switches the scheduler off; `done`
-    // is called once no run is in progress (at once when none is).
+    // is called once no run is in progress (at once when none is), or once
+    // kRunStopBound has passed since the first stop with the run still going.
     void stop(std::function<void()> done = {});
     bool isStopping() const { return m_stopping; }
 
@@ -68,11 +79,15 @@ private:
     void onStarted(const QString& nome, const StartReport& report);
     void runEnded();
     void armScan();
+    void callWhenStopped();
+    void stopBoundPassed();
 
     QString m_programFolder;
     GuiFeedback m_feedback;
     std::unique_ptr<WindowShutdownPrompt> m_prompt;
     std::unique_ptr<Ticker> m_scanTicker;
+    std::unique_ptr<Ticker> m_stopTicker;
+    QDeadlineTimer m_stopDeadline;
     QThread m_thread;
     RunWorker* m_worker;
     std::deque<QString> m_waiting;
@@ -80,6 +95,7 @@ private:
     bool m_busy = false;
     bool m_schedulerOn = false;
     bool m_stopping = false;
+    bool m_runLeftBehind = false; // stopped, and the stop bound passed with the run going
 };
 
 } // namespace mirtavel::gui

@@ -6,6 +6,7 @@
 #include "core/jobs/JobFile.h"
 #include "core/log/LogMe.h"
 #include "core/settings/SettingsStore.h"
+#include "gui/widgets/OwnerThread.h"
 
 namespace mirtavel::gui {
 
@@ -17,7 +18,7 @@ struct RunCore
     RunCore(const RuntimeParts& parts, RunFeedback& feedback, ShutdownPrompt& prompt)
         : files(parts.programFolder), log(parts.programFolder, parts.clock),
           store(parts.settingsFolder), alertSettings(AlertSettings::forLanguageInForce(store)),
-          alerts(alertSettings, parts.transport, parts.processes, parts.clock, parts.thisComputer),
+          alerts(alertSettings, *parts.transport, parts.processes, parts.clock, parts.thisComputer),
           shutdown(parts.shutdownService, prompt, log, QStringLiteral("mirtavel")),
           runs(RunServices{files, log, feedback, parts.clock, parts.mounts, alerts, shutdown}),
           scheduler(files, log, feedback, runs, parts.clock)
@@ -45,12 +46,14 @@ RunWorker::RunWorker(const RuntimeParts& parts, RunFeedback& feedback, ShutdownP
 
 void RunWorker::scan()
 {
+    Q_ASSERT(onOwnerThread(this)); // the runs' thread
     RunCore core(m_parts, m_feedback, m_prompt);
     emit scanned(core.scheduler.scan());
 }
 
 void RunWorker::startNow(const QString& nome)
 {
+    Q_ASSERT(onOwnerThread(this));
     RunCore core(m_parts, m_feedback, m_prompt);
     emit started(nome, core.scheduler.startNow(nome));
 }

@@ -11,15 +11,17 @@
 
 namespace mirtavel::gui {
 
-// What the runs of the desktop program talk to. Every part is owned by the
-// caller and outlives the runtime; tests pass doubles.
+// What the runs of the desktop program talk to. Every part but the mail is
+// owned by the caller and outlives the runtime, whose thread ends before it
+// returns; the mail is shared with work that may be left running at quit (a
+// test e-mail). Tests pass doubles.
 struct RuntimeParts
 {
     QString programFolder;
     QString settingsFolder; // the settings store's folder (alert settings)
     const Clock& clock;
     const MountTable& mounts;
-    MailTransport& transport;
+    std::shared_ptr<MailTransport> transport;
     ProcessRunner& processes;
     ShutdownService& shutdownService;
     QString thisComputer; // this computer's name, for network messages
@@ -38,7 +40,7 @@ private:
     QString m_settingsFolder;
     SystemClock m_clock;
     SystemMountTable m_mounts;
-    CurlMailTransport m_transport;
+    std::shared_ptr<CurlMailTransport> m_transport = std::make_shared<CurlMailTransport>();
     SystemProcessRunner m_processes;
     std::unique_ptr<ShutdownService> m_shutdownService;
 };

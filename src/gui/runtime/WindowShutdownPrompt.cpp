@@ -1,6 +1,7 @@
 #include "gui/runtime/WindowShutdownPrompt.h"
 
 #include "gui/runtime/ShutdownWindow.h"
+#include "gui/widgets/OwnerThread.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +35,8 @@ WindowShutdownPrompt::~WindowShutdownPrompt()
 
 void WindowShutdownPrompt::showCountdown(ShutdownCountdown& countdown)
 {
+    // Waiting here on the window's own thread would wait for ever.
+    Q_ASSERT(!onOwnerThread(this));
     auto request = std::make_shared<Request>();
     request->countdown = countdown;
     QMetaObject::invokeMethod(
@@ -53,6 +56,7 @@ void WindowShutdownPrompt::showCountdown(ShutdownCountdown& countdown)
 
 void WindowShutdownPrompt::present(const std::shared_ptr<Request>& request)
 {
+    Q_ASSERT(onOwnerThread(this));
     {
         std::lock_guard lock(request->mutex);
         if (request->state != Request::State::Waiting)
@@ -78,6 +82,7 @@ void WindowShutdownPrompt::present(const std::shared_ptr<Request>& request)
 
 void WindowShutdownPrompt::cancelShown()
 {
+    Q_ASSERT(onOwnerThread(this));
     if (m_window)
         m_window->reject();
 }

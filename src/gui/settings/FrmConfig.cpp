@@ -77,11 +77,12 @@ AlertOutcome sendTest(const std::map<AlertKey, QString>& values, const QString& 
 } // namespace
 
 FrmConfig::FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-                     StartCommand autoStartCommand, MailTransport& transport,
+                     StartCommand autoStartCommand, std::shared_ptr<MailTransport> transport,
                      BackgroundTasks& tasks, QWidget* parent)
     : QDialog(parent), m_dialogs(dialogs), m_settings(settings),
       m_alerts(AlertSettings::forLanguageInForce(settings)), m_autoStart(autoStart),
-      m_autoStartCommand(std::move(autoStartCommand)), m_transport(transport), m_tasks(tasks)
+      m_autoStartCommand(std::move(autoStartCommand)), m_transport(std::move(transport)),
+      m_tasks(tasks)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -334,9 +335,11 @@ void FrmConfig::sendTestMessage()
     };
     m_sendingTest = m_tasks.start(
         this,
-        [values, folder = m_settings.folder(), &transport = m_transport,
+        // Everything the task uses is its own or shared: it may outlive the
+        // dialog and, left running at quit, the program's parts.
+        [values, folder = m_settings.folder(), transport = m_transport,
          outcome](std::stop_token stop) {
-            *outcome = sendTest(values, folder, transport, std::move(stop));
+            *outcome = sendTest(values, folder, *transport, std::move(stop));
         },
         finished);
     if (!m_sendingTest) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <map>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -35,11 +36,11 @@ class FrmConfig final : public QDialog
 public:
     // `autoStartCommand` is what the autostart entry starts; a build from its
     // folder says so under the box, with the program. A test message is sent
-    // as one of `tasks`, so it may go on after the dialog closes; `transport`
-    // must live as long as `tasks`.
+    // as one of `tasks`, so it may go on after the dialog closes, and even
+    // after the program has let go of `transport`: the task holds a share.
     FrmConfig(Dialogs& dialogs, SettingsStore& settings, AutoStart& autoStart,
-              StartCommand autoStartCommand, MailTransport& transport, BackgroundTasks& tasks,
-              QWidget* parent = nullptr);
+              StartCommand autoStartCommand, std::shared_ptr<MailTransport> transport,
+              BackgroundTasks& tasks, QWidget* parent = nullptr);
 
     bool isSendingTest() const { return m_sendingTest; }
 
@@ -70,7 +71,7 @@ private:
     AlertSettings m_alerts;
     AutoStart& m_autoStart;
     StartCommand m_autoStartCommand;
-    MailTransport& m_transport;
+    std::shared_ptr<MailTransport> m_transport;
     BackgroundTasks& m_tasks;
 
     QCheckBox* m_autoStartBox = nullptr;

@@ -1,5 +1,7 @@
 #include "gui/widgets/BackgroundTasks.h"
 
+#include "gui/widgets/OwnerThread.h"
+
 #include <QtDebug>
 #include <algorithm>
 #include <condition_variable>
@@ -72,6 +74,7 @@ BackgroundTasks::BackgroundTasks(std::chrono::milliseconds quitBound)
 
 BackgroundTasks::~BackgroundTasks()
 {
+    Q_ASSERT(onOwnerThread(this));
     const bool allEnded = finish(m_quitBound);
     std::lock_guard lock(m_shared->mutex);
     m_shared->owner = nullptr;
@@ -90,6 +93,8 @@ BackgroundTasks::~BackgroundTasks()
 
 bool BackgroundTasks::start(QObject* context, Work work, Done done)
 {
+    Q_ASSERT(onOwnerThread(this));
+    Q_ASSERT(!context || onOwnerThread(context)); // told on this thread
     std::lock_guard lock(m_shared->mutex);
     const std::uint64_t id = m_shared->nextId++;
     Shared::Task& task = m_shared->tasks[id];
@@ -116,6 +121,7 @@ bool BackgroundTasks::start(QObject* context, Work work, Done done)
 
 void BackgroundTasks::reap(std::uint64_t id)
 {
+    Q_ASSERT(onOwnerThread(this));
     std::vector<std::jthread> ended;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -134,6 +140,7 @@ void BackgroundTasks::reap(std::uint64_t id)
 
 bool BackgroundTasks::finish(std::chrono::milliseconds bound)
 {
+    Q_ASSERT(onOwnerThread(this));
     std::vector<std::jthread> ended;
     bool allEnded = false;
     {

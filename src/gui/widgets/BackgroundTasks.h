@@ -14,7 +14,9 @@ namespace mirtavel::gui {
 // Work a window hands to a thread of its own: a test e-mail, a log being read.
 // The program keeps one for as long as it runs, so a window may close while its
 // work goes on; on quit every task is asked to stop and is waited for, within a
-// bound.
+// bound. A task owns, or shares, everything it uses: it may outlive the window
+// that started it, and one left running at quit outlives its owner too. Used on
+// the thread it lives on; the work runs on threads of its own.
 class BackgroundTasks final : public QObject
 {
 public:

@@ -87,6 +87,9 @@ private slots:
         QTest::newRow("removed from a file ending mid-line")
             << QByteArray("[Geral]\r\nA=1\r\nC=3") << "C" << QString()
             << QByteArray("[Geral]\r\nA=1\r\n");
+        QTest::newRow("removed with its duplicates, which would be read instead")
+            << QByteArray("[Geral]\r\nC=\r\nA=1\r\nc=/elsewhere\r\n") << "C" << QString()
+            << QByteArray("[Geral]\r\nA=1\r\n");
         QTest::newRow("section added") << QByteArray("; only a comment\n") << "C"
                                        << "3" << QByteArray("; only a comment\n[Geral]\nC=3\n");
         QTest::newRow("empty file") << QByteArray() << "C"

@@ -192,6 +192,11 @@ class Session:
         self.wait_for(lambda: self._name_owned("org.freedesktop.Notifications"),
                       "the notification service")
 
+    def store_language(self, language):
+        """Stores a language choice ("en" or "pt"), as an earlier start would have."""
+        self.language = language
+        self._store_language()
+
     def _store_language(self):
         offsets = {"en": "900", "pt": "0"}
         if self.language not in offsets:

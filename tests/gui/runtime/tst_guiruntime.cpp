@@ -1,11 +1,13 @@
 #include "GuiFixture.h"
 #include "JobTexts.h"
+#include "core/alerts/AlertSettings.h"
 #include "core/log/LogReader.h"
 #include "core/platform/RunLock.h"
 #include "core/text/Texts.h"
 #include "gui/runtime/ShutdownWindow.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
@@ -157,6 +159,48 @@ private slots:
         QVERIFY(f.files.ReadBK(QStringLiteral("Docs.mvj")).job->Ultimo.isUnset());
         f.runtime.startNow(QStringLiteral("Docs"));
         QVERIFY(!f.runtime.isBusy()); // nothing starts once stopped
+    }
+
+    // A run held up where no stop reaches it (an alert to a server that
+    // hangs) does not hold up the end: the stop gives up on it at its bound.
+    void aRunThatDoesNotStopIsLeftBehindAtTheBound()
+    {
+        auto server = std::make_shared<HeldTransport>();
+        GuiFixture f(true, QDateTime(QDate(2024, 3, 4), QTime(10, 0)), server);
+        // Whatever fails, the run ends before the runtime goes, which would
+        // otherwise end the test process as it ends the program.
+        const auto releaseAtEnd = qScopeGuard([&] { server->release(); });
+        AlertSettings alerts = AlertSettings::forLanguageInForce(f.settings);
+        QCOMPARE(alerts.store(AlertKey::Message, QStringLiteral("1")), QString());
+        QCOMPARE(alerts.store(AlertKey::SmtpServer, QStringLiteral("127.0.0.1")), QString());
+        QCOMPARE(alerts.store(AlertKey::SmtpSender, QStringLiteral("bk@example.com")), QString());
+        QCOMPARE(alerts.store(AlertKey::Email, QStringLiteral("me@example.com")), QString());
+        QByteArray job = copyJob(f, QStringLiteral("Away"));
+        job.replace("Destino=" + f.temp.filePath(QStringLiteral("dest")).toUtf8(),
+                    "Destino=/media/mirtavel-absent-medium/bk");
+        QVERIFY(f.writeJob(QStringLiteral("Away"), job));
+        QSignalSpy finished(&f.runtime, &GuiRuntime::runFinished);
+
+        f.runtime.startNow(QStringLiteral("Away"));
+        QVERIFY(server->waitBegun(1, std::chrono::milliseconds(kWaitMs)));
+        bool stopped = false;
+        f.runtime.stop([&] { stopped = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(!stopped);
+        ManualTicker* bound = f.tickers.last(int(GuiRuntime::kRunStopBound.count()));
+        QVERIFY(bound && bound->isRunning());
+        QTest::ignoreMessage(QtWarningMsg,
+                             "mirtavel: the run in progress did not stop within 15 s; ending "
+                             "without it");
+        QVERIFY(bound->fire());
+        QVERIFY(stopped);
+        bool again = false;
+        f.runtime.stop([&] { again = true; });
+        QVERIFY(again); // nothing left to wait for
+
+        server->release(); // the run ends, as the program would not wait for
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(server->taken().size(), 1);
     }
 
     void shutdownCountdownIsAWindowTheRunWaitsFor_data()

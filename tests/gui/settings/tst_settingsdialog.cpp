@@ -1,3 +1,4 @@
+#include "AlertDoubles.h"
 #include "Screenshots.h"
 #include "ScriptedDialogs.h"
 #include "SmtpTestServer.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@ using namespace mirtavel;
 using namespace mirtavel::gui;
 using namespace Qt::StringLiterals;
 using testing::SmtpTestServer;
+using namespace std::chrono_literals;
 
 class TestSettingsDialog : public QObject
 {
@@ -37,7 +40,7 @@ class TestSettingsDialog : public QObject
     std::unique_ptr<SettingsStore> m_store;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<AutoStart> m_autoStart;
-    CurlMailTransport m_transport;
+    std::shared_ptr<MailTransport> m_transport = std::make_shared<CurlMailTransport>();
     BackgroundTasks m_tasks;
     std::unique_ptr<FrmConfig> m_dialog;
 
@@ -112,6 +115,7 @@ private slots:
         QDir().mkpath(m_dir.path());
         m_store = std::make_unique<SettingsStore>(m_dir.filePath(u"config"_s));
         m_dialogs = ScriptedDialogs();
+        m_transport = std::make_shared<CurlMailTransport>();
         m_autoStart = std::make_unique<AutoStart>(*m_store, configHome());
         m_fromBuildFolder = false;
         setDefaultLang(kEnglish);
@@ -402,6 +406,26 @@ private slots:
         QVERIFY(m_tasks.finish(BackgroundTasks::kQuitBound));
         QVERIFY2(quitting.elapsed() < BackgroundTasks::kQuitBound.count(),
                  qPrintable(QString::number(quitting.elapsed())));
+        QCoreApplication::processEvents();
+    }
+
+    // A test message outlives the dialog and, left running at quit, the
+    // program's own hold on what sends it: the task keeps a share of it.
+    void aTestMessageKeepsItsTransportAsLongAsItRuns()
+    {
+        auto held = std::make_shared<HeldTransport>();
+        const auto releaseAtEnd = qScopeGuard([&] { held->release(); });
+        m_transport = held;
+        typeMailSetup(2525, QString(), QString());
+        QTest::mouseClick(control<QPushButton>(u"CommandTestMessage"_s), Qt::LeftButton);
+        QVERIFY(held->waitBegun(1, 20s));
+
+        m_dialog.reset();
+        m_transport.reset();
+        QCOMPARE(held.use_count(), 2); // this test's, and the task's
+        held->release();
+        QVERIFY(m_tasks.finish(20s));
+        QCOMPARE(held.use_count(), 1); // for no longer than the task ran
         QCoreApplication::processEvents();
     }
 };

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,10 @@ public:
 struct GuiFixture
 {
     explicit GuiFixture(bool trayAvailable = true,
-                        const QDateTime& now = QDateTime(QDate(2024, 3, 4), QTime(10, 0)))
-        : clock(now)
+                        const QDateTime& now = QDateTime(QDate(2024, 3, 4), QTime(10, 0)),
+                        std::shared_ptr<mirtavel::MailTransport> mail =
+                            std::make_shared<mirtavel::RecordingTransport>())
+        : clock(now), transport(std::move(mail))
     {
         QDir().mkpath(home);
         services.trayAvailable = trayAvailable;
@@ -88,7 +91,7 @@ struct GuiFixture
     QString config = temp.filePath(QStringLiteral("config"));
     mirtavel::FixedClock clock;
     mirtavel::FixedMountTable mounts{"22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"};
-    mirtavel::RecordingTransport transport;
+    std::shared_ptr<mirtavel::MailTransport> transport;
     mirtavel::RecordingRunner runner;
     mirtavel::ShutdownDouble shutdown;
     mirtavel::gui::RuntimeParts parts{home,      config, clock,    mounts,

@@ -161,6 +161,12 @@ EntryReadOutcome ZipEntryReader::read(zip_uint64_t index, std::int64_t size, con
     }
     const bool ownMethod = st.comp_method == kStored || st.comp_method == kDeflated;
     const bool ownCipher = st.encryption_method == ZIP_EM_NONE || entry.aesStrength != 0;
+    // The library keeps what it set up for an encrypted entry it then finds
+    // it cannot read: such an entry is turned away before it gets there.
+    if (!ownMethod && !zip_compression_method_supported(st.comp_method, 0))
+        return unreadable(ZIP_ER_COMPNOTSUPP);
+    if (!ownCipher && !zip_encryption_method_supported(st.encryption_method, 0))
+        return unreadable(ZIP_ER_ENCRNOTSUPP);
     if (!ownMethod || !ownCipher || entry.storedSize < 0)
         return readThroughLibrary(index, output);
     return readRaw(entry, output);
